@@ -1,0 +1,41 @@
+#include "unit1/unit1.h"
+
+#include <cstdint>
+#include <string>
+
+#include "gui/core/system.h"
+
+TFormMain* FormMain = nullptr;
+
+const gui::ClassInfo& TFormMain::StaticClass() {
+  static const gui::ClassInfo info = gui::ClassBuilder<TFormMain>("TFormMain", &gui::TForm::StaticClass())
+                                         .Field("BtnTest", &TFormMain::BtnTest)
+                                         .Field("LabelCopyright", &TFormMain::LabelCopyright)
+                                         .Field("mLogger", &TFormMain::mLogger)
+                                         .Method("BtnTestClick", &TFormMain::BtnTestClick)
+                                         .Method("FormActivate", &TFormMain::FormActivate)
+                                         .Method("FormCreate", &TFormMain::FormCreate)
+                                         .Build();
+  return info;
+}
+
+namespace {
+const bool kClassRegistered = (gui::RegisterClass(TFormMain::StaticClass()), true);
+}  // namespace
+
+void TFormMain::BtnTestClick(gui::TObject*) {
+  // Widened without sign extension: every tick count prints as a plain non-negative number.
+  const std::uint64_t ticks = gui::GetTickCount();
+  mLogger->Lines().Add("TEST completed at " + std::to_string(ticks));
+}
+
+void TFormMain::FormActivate(gui::TObject*) {
+  if (!FirstActivation) return;
+  // Cleared before writing, so a banner that fails part-way is not written again.
+  FirstActivation = false;
+  mLogger->Lines().Add("Windows 64 application test / No.1");
+  mLogger->Lines().Add("Written by the Win64 application test authors");
+  mLogger->Lines().Add("");
+}
+
+void TFormMain::FormCreate(gui::TObject*) { FirstActivation = true; }

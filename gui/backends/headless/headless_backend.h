@@ -1,0 +1,90 @@
+#pragma once
+// The in-memory back end: no window system, a fixed 1024 x 768 screen, and a
+// scripted person. It records what a window would show, so that tests can
+// read captions, places, focus and the log.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gui/core/backend.h"
+
+namespace gui::headless {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+struct ControlState {
+  std::string kind;  // "button", "label" or "memo"
+  std::string name;
+  int left = 0, top = 0, width = 0, height = 0;
+  std::string text;  // a memo's lines joined by "\r\n", as the native control holds them
+  bool tab_stop = false;
+  int tab_order = 0;
+  bool read_only = false;
+  bool word_wrap = false;
+  bool horizontal_scroll_bar = false;
+  bool vertical_scroll_bar = false;
+};
+
+struct WindowState {
+  std::string caption;
+  int left = 0, top = 0;  // on the screen; there is no frame, so the client area starts here
+  int client_width = 0, client_height = 0;
+  bool resizable = false;
+  bool system_menu = false, minimize_box = false, maximize_box = false;
+  int icon_width = 0, icon_height = 0;
+  bool visible = false, active = false, minimized = false, closed = false;
+  std::string focus;  // name of the control with the keyboard focus
+  std::vector<ControlState> controls;  // in creation order
+
+  const ControlState& Control(std::string_view name) const;
+};
+
+enum class Key { Tab, ShiftTab, Space, Enter };
+
+// What the scripted person does to the shown window.
+class Person {
+ public:
+  virtual ~Person() = default;
+  virtual void Click(std::string_view control) = 0;  // also gives it the focus
+  virtual void Press(Key key) = 0;
+  virtual void Type(std::string_view text) = 0;  // into the focused control
+  virtual void SwitchAway() = 0;                 // another window becomes active
+  virtual void SwitchBack() = 0;
+  virtual void Minimize() = 0;
+  virtual void Restore() = 0;
+  virtual void Close() = 0;
+  virtual const WindowState& Window() const = 0;
+};
+
+// The screen and the person: set up by a test before the program runs, read
+// after; it outlives the back end.
+struct Screen {
+  // Played in order once the main window is shown and active; the run ends
+  // when the window is closed or the script runs out.
+  std::vector<std::function<void(Person&)>> script;
+
+  std::string application_title;     // as the application carries it
+  std::vector<std::string> events;    // "title ...", "window ...", "show", "activate", "deactivate", ...
+  std::vector<std::string> errors;    // failures shown to the person
+  std::vector<WindowState> windows;   // one per form window created
+};
+
+BackendFactory MakeBackendFactory(Screen& screen);
+
+// Replaces the tick count for the lifetime of this object.
+class ScopedTickCount {
+ public:
+  explicit ScopedTickCount(std::function<std::uint32_t()> source);
+  ~ScopedTickCount();
+  ScopedTickCount(const ScopedTickCount&) = delete;
+  ScopedTickCount& operator=(const ScopedTickCount&) = delete;
+
+ private:
+  std::function<std::uint32_t()> previous_;
+};
+
+}  // namespace gui::headless

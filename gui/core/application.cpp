@@ -1,0 +1,110 @@
+#include "gui/core/application.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+namespace gui {
+
+TApplication* Application = nullptr;
+
+const ClassInfo& TApplication::StaticClass() {
+  static const ClassInfo info = ClassBuilder<TApplication>("TApplication", nullptr).Build();
+  return info;
+}
+
+TApplication::TApplication(BackendFactory backend_factory) : backend_factory_(std::move(backend_factory)) {}
+
+TApplication::~TApplication() {
+  // Forms, and with them their native windows, go while the back end is still there.
+  DestroyComponents();
+}
+
+void TApplication::SetTitle(std::string title) {
+  title_ = std::move(title);
+  if (backend_) backend_->SetApplicationTitle(title_);
+}
+
+void TApplication::Initialize() {
+  if (backend_) return;
+  backend_ = backend_factory_();
+  if (!backend_) throw std::runtime_error("the window system could not be started");
+  backend_->SetApplicationTitle(title_);
+}
+
+void TApplication::Run() {
+  if (!backend_) throw std::logic_error("Run was called before Initialize");
+  if (main_form_ == nullptr) throw std::logic_error("Run was called before any form was created");
+  main_form_->CreateWindowAndControls(*backend_);
+  backend_->Run(*main_form_);
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  TForm& added = InsertComponent(std::move(form));
+  if (main_form_ == nullptr) main_form_ = &added;
+}
+
+void TApplication::HandleException(const std::string& message) noexcept {
+  if (backend_) {
+    backend_->ShowError(message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+}
+
+namespace {
+
+std::string Describe(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown failure";
+  }
+}
+
+TApplication* OwningApplication(TComponent& component) {
+  for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
+    if (auto* application = dynamic_cast<TApplication*>(owner)) return application;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept {
+  if (!handler) return;
+  try {
+    handler(sender);
+  } catch (...) {
+    const std::string message = Describe(std::current_exception());
+    if (TApplication* application = OwningApplication(origin)) {
+      application->HandleException(message);
+    } else {
+      std::fprintf(stderr, "%s\n", message.c_str());
+    }
+  }
+}
+
+int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
+  int status = 0;
+  try {
+    auto application = std::make_unique<TApplication>(std::move(backend_factory));
+    Application = application.get();
+    try {
+      entry_block();
+    } catch (...) {
+      application->HandleException(Describe(std::current_exception()));
+      status = 1;
+    }
+    Application = nullptr;
+  } catch (...) {
+    Application = nullptr;
+    std::fprintf(stderr, "%s\n", Describe(std::current_exception()).c_str());
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace gui

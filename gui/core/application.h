@@ -1,0 +1,73 @@
+#pragma once
+// TApplication: starts the back end, creates the forms, runs the event loop.
+
+#include <memory>
+#include <string>
+
+#include "gui/core/backend.h"
+#include "gui/core/component.h"
+#include "gui/core/form.h"
+#include "gui/core/form_loader.h"
+
+namespace gui {
+
+class TApplication : public TComponent {
+  GUI_DECLARE_CLASS()
+
+ public:
+  explicit TApplication(BackendFactory backend_factory = CreateDefaultBackend);
+  ~TApplication() override;
+
+  // The application as a whole carries the title (its taskbar entry), apart
+  // from any window's caption.
+  const std::string& Title() const { return title_; }
+  void SetTitle(std::string title);
+
+  // Starts the window-system back end; windows can be created afterwards.
+  void Initialize();
+
+  // Creates a form of class T from the stored form registered under T's
+  // class name, runs its OnCreate and fills `reference`. The first form
+  // created becomes the main form. The form is not shown yet.
+  template <class T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>();
+    LoadStoredForm(*form);
+    form->DoCreate();
+    reference = form.get();
+    AddForm(std::move(form));
+  }
+
+  // Shows the main form and dispatches events until it is closed.
+  void Run();
+
+  TForm* MainForm() const { return main_form_; }
+  bool Initialized() const { return backend_ != nullptr; }
+
+  // Shows a failure to the person: through the back end once it runs,
+  // on standard error before.
+  void HandleException(const std::string& message) noexcept;
+
+ private:
+  void AddForm(std::unique_ptr<TForm> form);
+
+  BackendFactory backend_factory_;
+  std::string title_;
+  TForm* main_form_ = nullptr;
+  // Outlives the forms and their peers: the destructor frees those first.
+  std::unique_ptr<Backend> backend_;
+};
+
+// The process's application object while RunApplication runs, else nullptr.
+extern TApplication* Application;
+
+// Creates the application object, runs the program's entry block, frees the
+// application with its forms, and returns the exit status: 0, or 1 after a
+// failure that left the entry block (shown to the person first).
+int RunApplication(void (*entry_block)(), BackendFactory backend_factory = CreateDefaultBackend);
+
+// Runs an event handler; a failure inside it goes to the application that
+// owns `origin` (or to standard error when there is none).
+void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept;
+
+}  // namespace gui

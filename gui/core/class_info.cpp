@@ -1,0 +1,48 @@
+#include "gui/core/class_info.h"
+
+namespace gui {
+
+std::unique_ptr<TComponent> ClassInfo::Create() const {
+  if (factory_ == nullptr) throw std::logic_error("class " + name_ + " cannot be created from a stored form");
+  return factory_();
+}
+
+bool ClassInfo::InheritsFrom(const ClassInfo& ancestor) const {
+  for (const ClassInfo* info = this; info != nullptr; info = info->parent_) {
+    if (info == &ancestor) return true;
+  }
+  return false;
+}
+
+const ClassInfo::Setter* ClassInfo::FindProperty(std::string_view name) const {
+  for (const ClassInfo* info = this; info != nullptr; info = info->parent_) {
+    if (auto found = info->properties_.find(name); found != info->properties_.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+const ClassInfo::Field* ClassInfo::FindField(std::string_view name) const {
+  for (const ClassInfo* info = this; info != nullptr; info = info->parent_) {
+    for (const Field& field : info->fields_) {
+      if (field.name == name) return &field;
+    }
+  }
+  return nullptr;
+}
+
+const ClassInfo::MethodBinder* ClassInfo::FindMethod(std::string_view name) const {
+  for (const ClassInfo* info = this; info != nullptr; info = info->parent_) {
+    if (auto found = info->methods_.find(name); found != info->methods_.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+std::vector<const ClassInfo::Field*> ClassInfo::AllFields() const {
+  std::vector<const Field*> all;
+  for (const ClassInfo* info = this; info != nullptr; info = info->parent_) {
+    for (const Field& field : info->fields_) all.push_back(&field);
+  }
+  return all;
+}
+
+}  // namespace gui

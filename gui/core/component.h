@@ -1,0 +1,58 @@
+#pragma once
+// Objects with owners: an owner frees what it owns, last created first.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gui {
+
+class ClassInfo;
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+class TComponent : public TObject {
+ public:
+  TComponent() = default;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+  ~TComponent() override;
+
+  // The registered class this object is an instance of.
+  virtual const ClassInfo& Class() const = 0;
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  TComponent* Owner() const { return owner_; }
+  std::size_t ComponentCount() const { return components_.size(); }
+  TComponent& Component(std::size_t index) const { return *components_.at(index); }
+  TComponent* FindComponent(std::string_view name) const;
+
+  // Takes ownership of `component` and returns it.
+  template <class T>
+  T& InsertComponent(std::unique_ptr<T> component) {
+    T& inserted = *component;
+    Adopt(std::move(component));
+    return inserted;
+  }
+
+ protected:
+  // Frees the owned components now, last created first; derived classes call
+  // it when their own teardown must come after their children's.
+  void DestroyComponents() noexcept;
+
+ private:
+  void Adopt(std::unique_ptr<TComponent> component);
+
+  std::string name_;
+  TComponent* owner_ = nullptr;
+  std::vector<std::unique_ptr<TComponent>> components_;
+};
+
+}  // namespace gui

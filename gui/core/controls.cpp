@@ -1,0 +1,139 @@
+#include "gui/core/controls.h"
+
+#include "gui/core/application.h"
+
+namespace gui {
+
+// ---- TControl
+
+const ClassInfo& TControl::StaticClass() {
+  static const ClassInfo info = ClassBuilder<TControl>("TControl", nullptr)
+                                    .Integer("Left", &TControl::SetLeft, -32768, 32767)
+                                    .Integer("Top", &TControl::SetTop, -32768, 32767)
+                                    .Integer("Width", &TControl::SetWidth, 0, 32767)
+                                    .Integer("Height", &TControl::SetHeight, 0, 32767)
+                                    .Text("Caption", &TControl::SetCaption)
+                                    .Build();
+  return info;
+}
+
+TControl::~TControl() = default;
+
+void TControl::SetLeft(int left) {
+  left_ = left;
+  BoundsChanged();
+}
+
+void TControl::SetTop(int top) {
+  top_ = top;
+  BoundsChanged();
+}
+
+void TControl::SetWidth(int width) {
+  width_ = width;
+  BoundsChanged();
+}
+
+void TControl::SetHeight(int height) {
+  height_ = height;
+  BoundsChanged();
+}
+
+void TControl::SetCaption(std::string caption) {
+  caption_ = std::move(caption);
+  if (peer_) peer_->SetText(caption_);
+}
+
+void TControl::BoundsChanged() {
+  if (peer_) peer_->SetBounds(left_, top_, width_, height_);
+}
+
+// ---- TWinControl
+
+const ClassInfo& TWinControl::StaticClass() {
+  static const ClassInfo info = ClassBuilder<TWinControl>("TWinControl", &TControl::StaticClass())
+                                    .Integer("TabOrder", &TWinControl::SetTabOrder, 0, 32767)
+                                    .Build();
+  return info;
+}
+
+// ---- TButton
+
+const ClassInfo& TButton::StaticClass() {
+  static const ClassInfo info =
+      ClassBuilder<TButton>("TButton", &TWinControl::StaticClass()).Creatable().Event("OnClick", &TButton::OnClick).Build();
+  return info;
+}
+
+void TButton::Click() noexcept { RunHandler(*this, OnClick, this); }
+
+void TButton::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateButton(*this, parent)); }
+
+// ---- TLabel
+
+const ClassInfo& TLabel::StaticClass() {
+  static const ClassInfo info = ClassBuilder<TLabel>("TLabel", &TControl::StaticClass())
+                                    .Creatable()
+                                    .Boolean("AutoSize", &TLabel::SetAutoSize)
+                                    .Boolean("ParentColor", &TLabel::SetParentColor)
+                                    .Build();
+  return info;
+}
+
+void TLabel::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateLabel(*this, parent)); }
+
+// ---- TMemo
+
+// The memo's lines: kept in the core, mirrored into the native control.
+class TMemo::MemoLines : public TStrings {
+ public:
+  explicit MemoLines(TMemo& memo) : memo_(memo) {}
+
+  std::size_t Add(std::string_view line) override {
+    // Reserve first and commit last, so that a failure anywhere leaves the
+    // lines and the control as they were.
+    buffer_.Reserve(line);
+    if (auto* peer = static_cast<MemoPeer*>(memo_.Peer())) peer->AppendLine(line, buffer_.Count() == 0);
+    buffer_.Commit(line);
+    return buffer_.Count() - 1;
+  }
+  std::size_t Count() const override { return buffer_.Count(); }
+  std::string_view operator[](std::size_t index) const override { return buffer_.Line(index); }
+  std::size_t CapacityBytes() const { return buffer_.CapacityBytes(); }
+
+ private:
+  TMemo& memo_;
+  LineBuffer buffer_;
+};
+
+const ClassInfo& TMemo::StaticClass() {
+  using enum TScrollStyle;
+  static const ClassInfo info = ClassBuilder<TMemo>("TMemo", &TWinControl::StaticClass())
+                                    .Creatable()
+                                    .Boolean("ReadOnly", &TMemo::SetReadOnly)
+                                    .Boolean("WordWrap", &TMemo::SetWordWrap)
+                                    .Enumeration<TScrollStyle>("ScrollBars", &TMemo::SetScrollBars,
+                                                               {{"ssNone", ssNone},
+                                                                {"ssHorizontal", ssHorizontal},
+                                                                {"ssVertical", ssVertical},
+                                                                {"ssBoth", ssBoth},
+                                                                {"ssAutoHorizontal", ssAutoHorizontal},
+                                                                {"ssAutoVertical", ssAutoVertical},
+                                                                {"ssAutoBoth", ssAutoBoth}})
+                                    .Build();
+  return info;
+}
+
+TMemo::TMemo() : lines_(std::make_unique<MemoLines>(*this)) {}
+
+TMemo::~TMemo() = default;
+
+TStrings& TMemo::Lines() { return *lines_; }
+
+const TStrings& TMemo::Lines() const { return *lines_; }
+
+void TMemo::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateMemo(*this, parent)); }
+
+std::size_t TMemo::LinesCapacityBytes() const { return lines_->CapacityBytes(); }
+
+}  // namespace gui

@@ -1,0 +1,128 @@
+#pragma once
+// The standard controls: TControl, TWinControl, TButton, TLabel and TMemo.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "gui/core/backend.h"
+#include "gui/core/class_info.h"
+#include "gui/core/component.h"
+#include "gui/core/strings.h"
+
+namespace gui {
+
+class TForm;
+
+class TControl : public TComponent {
+  GUI_DECLARE_CLASS()
+
+ public:
+  ~TControl() override;
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetLeft(int left);
+  void SetTop(int top);
+  void SetWidth(int width);
+  void SetHeight(int height);
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string caption);
+
+  // The native side, once the form's window exists.
+  ControlPeer* Peer() const { return peer_.get(); }
+  // Creates the native control on `parent`; the form calls it for each child.
+  virtual void CreatePeer(Backend& backend, FormPeer& parent) = 0;
+
+ protected:
+  void SetPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
+  void DestroyPeer() noexcept { peer_.reset(); }
+
+ private:
+  void BoundsChanged();
+
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  std::string caption_;
+  std::unique_ptr<ControlPeer> peer_;
+};
+
+// A control that can take the keyboard focus.
+class TWinControl : public TControl {
+  GUI_DECLARE_CLASS()
+
+ public:
+  int TabOrder() const { return tab_order_; }
+  void SetTabOrder(int tab_order) { tab_order_ = tab_order; }
+
+ private:
+  int tab_order_ = 0;
+};
+
+class TButton : public TWinControl {
+  GUI_DECLARE_CLASS()
+
+ public:
+  TNotifyEvent OnClick;
+
+  // The person pressed the button (back end entry point).
+  void Click() noexcept;
+  void CreatePeer(Backend& backend, FormPeer& parent) override;
+};
+
+class TLabel : public TControl {
+  GUI_DECLARE_CLASS()
+
+ public:
+  // When false the label keeps its stored size whatever its text.
+  bool AutoSize() const { return auto_size_; }
+  void SetAutoSize(bool auto_size) { auto_size_ = auto_size; }
+  // When false the label paints with its own colour, not its parent's.
+  bool ParentColor() const { return parent_color_; }
+  void SetParentColor(bool parent_color) { parent_color_ = parent_color; }
+
+  void CreatePeer(Backend& backend, FormPeer& parent) override;
+
+ private:
+  bool auto_size_ = true;
+  bool parent_color_ = true;
+};
+
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth, ssAutoHorizontal, ssAutoVertical, ssAutoBoth };
+
+class TMemo : public TWinControl {
+  GUI_DECLARE_CLASS()
+
+ public:
+  TMemo();
+  ~TMemo() override;
+
+  TStrings& Lines();
+  const TStrings& Lines() const;
+
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  TScrollStyle ScrollBars() const { return scroll_bars_; }
+  void SetScrollBars(TScrollStyle scroll_bars) { scroll_bars_ = scroll_bars; }
+  bool WordWrap() const { return word_wrap_; }
+  void SetWordWrap(bool word_wrap) { word_wrap_ = word_wrap; }
+
+  void CreatePeer(Backend& backend, FormPeer& parent) override;
+  // Bytes held for the lines, for measurements.
+  std::size_t LinesCapacityBytes() const;
+
+ private:
+  class MemoLines;
+  std::unique_ptr<MemoLines> lines_;
+  bool read_only_ = false;
+  TScrollStyle scroll_bars_ = TScrollStyle::ssNone;
+  bool word_wrap_ = true;
+};
+
+}  // namespace gui

@@ -1,0 +1,79 @@
+#pragma once
+// TForm: a top-level window whose controls come from its stored form.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "gui/core/bitmap.h"
+#include "gui/core/controls.h"
+
+namespace gui {
+
+enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = std::uint32_t;  // bit (1 << TBorderIcon)
+constexpr TBorderIcons BorderIconBit(TBorderIcon icon) { return 1u << static_cast<unsigned>(icon); }
+
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum class TPosition { poDesigned, poScreenCenter };
+
+class TForm : public TWinControl {
+  GUI_DECLARE_CLASS()
+
+ public:
+  ~TForm() override;
+
+  // A form's width and height are those of its client area.
+  int ClientWidth() const { return Width(); }
+  int ClientHeight() const { return Height(); }
+  void SetClientWidth(int width) { SetWidth(width); }
+  void SetClientHeight(int height) { SetHeight(height); }
+
+  TBorderIcons BorderIcons() const { return border_icons_; }
+  void SetBorderIcons(TBorderIcons icons) { border_icons_ = icons; }
+  TFormBorderStyle BorderStyle() const { return border_style_; }
+  void SetBorderStyle(TFormBorderStyle style) { border_style_ = style; }
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition position) { position_ = position; }
+
+  // The control that has the focus when the form first shows.
+  TWinControl* ActiveControl() const { return active_control_; }
+  void SetActiveControl(TWinControl* control) { active_control_ = control; }
+
+  // Page sizes of the stored scroll ranges; kept as stored.
+  int HorzScrollBarPage() const { return horz_page_; }
+  int VertScrollBarPage() const { return vert_page_; }
+  void SetHorzScrollBarPage(int page) { horz_page_ = page; }
+  void SetVertScrollBarPage(int page) { vert_page_ = page; }
+
+  // The title-bar icon, if the form stores one.
+  const std::optional<Bitmap>& Icon() const { return icon_; }
+  // Takes the stored icon data: a 32-bit byte count, then a BMP file.
+  void SetIconData(std::span<const std::uint8_t> data);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnActivate;
+
+  // Runs OnCreate once the stored form is applied.
+  void DoCreate();
+  // Creates the native window and then its controls in creation order.
+  void CreateWindowAndControls(Backend& backend);
+  // A form is a top-level window, never a child control.
+  void CreatePeer(Backend& backend, FormPeer& parent) override;
+  FormPeer* Window() const { return static_cast<FormPeer*>(Peer()); }
+
+  // Back end entry points; failures inside handlers go to the application.
+  void Activated() noexcept;
+
+ private:
+  TBorderIcons border_icons_ = BorderIconBit(TBorderIcon::biSystemMenu) | BorderIconBit(TBorderIcon::biMinimize) |
+                               BorderIconBit(TBorderIcon::biMaximize);
+  TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;
+  TPosition position_ = TPosition::poDesigned;
+  TWinControl* active_control_ = nullptr;
+  int horz_page_ = 0;
+  int vert_page_ = 0;
+  std::optional<Bitmap> icon_;
+};
+
+}  // namespace gui

@@ -1,0 +1,177 @@
+#include "gui/core/stream/stream_reader.h"
+
+#include <cstring>
+#include <string>
+
+#include "gui/core/stream/stream_error.h"
+
+namespace gui::stream {
+namespace {
+
+// Deeper nesting than this is refused, so a hostile stream cannot exhaust the stack.
+constexpr int kMaxDepth = 64;
+
+std::string Hex(unsigned value) {
+  static const char digits[] = "0123456789abcdef";
+  return std::string("0x") + digits[(value >> 4) & 0xF] + digits[value & 0xF];
+}
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  StoredObject ReadRoot() {
+    if (bytes_.size() < 4 || std::memcmp(bytes_.data(), "TPF0", 4) != 0) {
+      throw StreamError(0, "the stream does not start with the signature \"TPF0\"");
+    }
+    pos_ = 4;
+    StoredObject root = ReadObject(0);
+    if (pos_ != bytes_.size()) {
+      throw StreamError(pos_, std::to_string(bytes_.size() - pos_) + " bytes follow the end of the root object");
+    }
+    return root;
+  }
+
+ private:
+  StoredObject ReadObject(int depth) {
+    if (depth > kMaxDepth) throw StreamError(pos_, "objects are nested deeper than " + std::to_string(kMaxDepth));
+    StoredObject object;
+    object.offset = pos_;
+    if (pos_ < bytes_.size() && bytes_[pos_] >= 0xF0) {
+      throw StreamError(pos_, "inherited or inline object flags (" + Hex(bytes_[pos_]) + ") are not supported");
+    }
+    object.class_name = ReadName("class name");
+    object.name = ReadName("component name");
+    while (Peek("a property name or the end of the property list") != 0) {
+      StoredProperty property;
+      property.offset = pos_;
+      property.name = ReadName("property name");
+      property.value = ReadValue(depth);
+      object.properties.push_back(std::move(property));
+    }
+    ++pos_;
+    while (Peek("a child object or the end of the child list") != 0) {
+      object.children.push_back(ReadObject(depth + 1));
+    }
+    ++pos_;
+    return object;
+  }
+
+  Value ReadValue(int depth) {
+    if (depth > kMaxDepth) throw StreamError(pos_, "values are nested deeper than " + std::to_string(kMaxDepth));
+    Value value;
+    value.offset = pos_;
+    const std::uint8_t tag = Take(1, "a value tag")[0];
+    if (tag > static_cast<std::uint8_t>(Tag::Utf8String)) {
+      throw StreamError(value.offset, "unknown value tag " + Hex(tag));
+    }
+    value.tag = static_cast<Tag>(tag);
+    switch (value.tag) {
+      case Tag::Null:
+        throw StreamError(value.offset, "a null tag stands where a value is expected");
+      case Tag::List:
+        while (Peek("a list item or the end of the list") != 0) value.items.push_back(ReadValue(depth + 1));
+        ++pos_;
+        break;
+      case Tag::Int8: value.integer = static_cast<std::int8_t>(ReadUnsigned(1, "an int8")); break;
+      case Tag::Int16: value.integer = static_cast<std::int16_t>(ReadUnsigned(2, "an int16")); break;
+      case Tag::Int32: value.integer = static_cast<std::int32_t>(ReadUnsigned(4, "an int32")); break;
+      case Tag::Int64:
+      case Tag::Currency: value.integer = static_cast<std::int64_t>(ReadUnsigned(8, "an int64")); break;
+      case Tag::Extended: value.bytes = TakeBytes(10, "an extended float"); break;
+      case Tag::Single: value.bytes = TakeBytes(4, "a single float"); break;
+      case Tag::Date: value.bytes = TakeBytes(8, "a date"); break;
+      case Tag::String:
+      case Tag::Ident: value.text = ReadShortString("a string"); break;
+      case Tag::LongString:
+      case Tag::Utf8String: {
+        const std::size_t size = ReadCount("string length");
+        value.text = AsString(Take(size, "the string"));
+        break;
+      }
+      case Tag::WideString: {
+        const std::size_t units = ReadCount("wide string length");
+        if (units > (bytes_.size() - pos_) / 2) {
+          throw StreamError(pos_ - 4, "wide string length " + std::to_string(units) + " points past the end");
+        }
+        value.bytes = TakeBytes(units * 2, "the wide string");
+        break;
+      }
+      case Tag::False:
+      case Tag::True:
+      case Tag::Nil: break;
+      case Tag::Binary: value.bytes = TakeBytes(ReadCount("binary length"), "the binary data"); break;
+      case Tag::Set:
+        for (std::string member; !(member = ReadShortString("a set member")).empty();) {
+          value.members.push_back(std::move(member));
+        }
+        break;
+      case Tag::Collection:
+        throw StreamError(value.offset, "collection values are not supported");
+    }
+    return value;
+  }
+
+  std::uint8_t Peek(const char* what) const {
+    if (pos_ >= bytes_.size()) throw StreamError(pos_, std::string("the stream ends where ") + what + " is expected");
+    return bytes_[pos_];
+  }
+
+  std::span<const std::uint8_t> Take(std::size_t count, const std::string& what) {
+    if (count > bytes_.size() - pos_) {
+      throw StreamError(pos_, "the stream ends inside " + what + " (" + std::to_string(count) + " bytes needed, " +
+                                  std::to_string(bytes_.size() - pos_) + " left)");
+    }
+    auto taken = bytes_.subspan(pos_, count);
+    pos_ += count;
+    return taken;
+  }
+
+  std::vector<std::uint8_t> TakeBytes(std::size_t count, const std::string& what) {
+    auto taken = Take(count, what);
+    return {taken.begin(), taken.end()};
+  }
+
+  std::uint64_t ReadUnsigned(std::size_t size, const std::string& what) {
+    auto taken = Take(size, what);
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{taken[i]} << (8 * i);
+    return value;
+  }
+
+  // An int32 byte count that must fit in what is left of the stream.
+  std::size_t ReadCount(const std::string& what) {
+    const std::size_t at = pos_;
+    const auto count = static_cast<std::int32_t>(ReadUnsigned(4, "a " + what));
+    if (count < 0) throw StreamError(at, what + " is negative (" + std::to_string(count) + ")");
+    if (static_cast<std::size_t>(count) > bytes_.size() - pos_) {
+      throw StreamError(at, what + " " + std::to_string(count) + " points past the end of the stream");
+    }
+    return static_cast<std::size_t>(count);
+  }
+
+  std::string ReadShortString(const std::string& what) {
+    const std::size_t length = Take(1, "the length of " + what)[0];
+    return AsString(Take(length, what));
+  }
+
+  std::string ReadName(const std::string& what) {
+    const std::size_t at = pos_;
+    std::string name = ReadShortString("a " + what);
+    if (name.empty()) throw StreamError(at, "empty " + what);
+    return name;
+  }
+
+  static std::string AsString(std::span<const std::uint8_t> bytes) {
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+StoredObject ReadStream(std::span<const std::uint8_t> bytes) { return Reader(bytes).ReadRoot(); }
+
+}  // namespace gui::stream

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "gui/core/stream/stored_object.h"
+
+namespace gui::stream {
+
+// Reads a whole component stream ("TPF0" and one root object, nothing after
+// it). Throws StreamError naming the first fault and its offset; it never
+// reads outside `bytes`, whatever they hold.
+StoredObject ReadStream(std::span<const std::uint8_t> bytes);
+
+}  // namespace gui::stream

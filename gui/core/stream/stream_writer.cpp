@@ -1,0 +1,126 @@
+#include "gui/core/stream/stream_writer.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace gui::stream {
+namespace {
+
+class Writer {
+ public:
+  std::vector<std::uint8_t> Finish(const StoredObject& root) {
+    Raw("TPF0");
+    WriteObject(root);
+    return std::move(out_);
+  }
+
+ private:
+  void WriteObject(const StoredObject& object) {
+    // A length byte of 0xF0 or more in this place would read as object flags.
+    if (object.class_name.size() >= 0xF0) throw std::invalid_argument("class name too long: " + object.class_name);
+    Name(object.class_name, "class name");
+    Name(object.name, "component name");
+    for (const StoredProperty& property : object.properties) {
+      Name(property.name, "property name");
+      WriteValue(property.value);
+    }
+    out_.push_back(0);
+    for (const StoredObject& child : object.children) WriteObject(child);
+    out_.push_back(0);
+  }
+
+  void WriteValue(const Value& value) {
+    out_.push_back(static_cast<std::uint8_t>(value.tag));
+    switch (value.tag) {
+      case Tag::Null:
+      case Tag::Collection:
+        throw std::invalid_argument(std::string("cannot write a ") + std::string(TagName(value.tag)) + " value");
+      case Tag::List:
+        for (const Value& item : value.items) WriteValue(item);
+        out_.push_back(0);
+        break;
+      case Tag::Int8: Integer(value.integer, 1, std::numeric_limits<std::int8_t>::min(), 127); break;
+      case Tag::Int16: Integer(value.integer, 2, std::numeric_limits<std::int16_t>::min(), 32767); break;
+      case Tag::Int32:
+        Integer(value.integer, 4, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+        break;
+      case Tag::Int64:
+      case Tag::Currency:
+        Integer(value.integer, 8, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+        break;
+      case Tag::Extended: FixedBytes(value, 10); break;
+      case Tag::Single: FixedBytes(value, 4); break;
+      case Tag::Date: FixedBytes(value, 8); break;
+      case Tag::String:
+      case Tag::Ident: ShortString(value.text, "string"); break;
+      case Tag::LongString:
+      case Tag::Utf8String:
+        Count(value.text.size());
+        Raw(value.text);
+        break;
+      case Tag::WideString:
+        if (value.bytes.size() % 2 != 0) throw std::invalid_argument("a wide string needs an even number of bytes");
+        Count(value.bytes.size() / 2);
+        out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
+        break;
+      case Tag::False:
+      case Tag::True:
+      case Tag::Nil: break;
+      case Tag::Binary:
+        Count(value.bytes.size());
+        out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
+        break;
+      case Tag::Set:
+        for (const std::string& member : value.members) Name(member, "set member");
+        out_.push_back(0);
+        break;
+    }
+  }
+
+  void Integer(std::int64_t value, int size, std::int64_t min, std::int64_t max) {
+    if (value < min || value > max) {
+      throw std::invalid_argument(std::to_string(value) + " does not fit in " + std::to_string(size) + " bytes");
+    }
+    for (int i = 0; i < size; ++i) out_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
+  }
+
+  void Count(std::size_t count) {
+    if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      throw std::invalid_argument("a value of " + std::to_string(count) + " bytes is too large for the stream");
+    }
+    Integer(static_cast<std::int64_t>(count), 4, 0, std::numeric_limits<std::int32_t>::max());
+  }
+
+  void FixedBytes(const Value& value, std::size_t size) {
+    if (value.bytes.size() != size) {
+      throw std::invalid_argument(std::string("a ") + std::string(TagName(value.tag)) + " value takes " +
+                                  std::to_string(size) + " bytes");
+    }
+    out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
+  }
+
+  void ShortString(const std::string& text, const char* what) {
+    if (text.size() > 255) {
+      throw std::invalid_argument(std::string("a ") + what + " of " + std::to_string(text.size()) +
+                                  " bytes is too long for a short string (255 at most)");
+    }
+    out_.push_back(static_cast<std::uint8_t>(text.size()));
+    Raw(text);
+  }
+
+  void Name(const std::string& name, const char* what) {
+    if (name.empty()) throw std::invalid_argument(std::string("an empty ") + what);
+    ShortString(name, what);
+  }
+
+  void Raw(std::string_view text) { out_.insert(out_.end(), text.begin(), text.end()); }
+
+  std::vector<std::uint8_t> out_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> WriteStream(const StoredObject& root) { return Writer().Finish(root); }
+
+}  // namespace gui::stream

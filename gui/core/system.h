@@ -1,0 +1,12 @@
+#pragma once
+// Services of the operating system that programs call directly.
+
+#include <cstdint>
+
+namespace gui {
+
+// Milliseconds since the system started, wrapping to 0 after 2^32 - 1.
+// Provided by the back end linked into the program.
+std::uint32_t GetTickCount();
+
+}  // namespace gui
