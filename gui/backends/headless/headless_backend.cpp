@@ -50,6 +50,7 @@ class HeadlessMemoPeer : public MemoPeer, protected Peer {
     c.left = left, c.top = top, c.width = width, c.height = height;
   }
   void AppendLine(std::string_view line, bool first) override {
+    if (screen_.before_append) screen_.before_append(line);
     std::string& text = Control().text;
     if (!first) text += "\r\n";
     text += line;

@@ -67,6 +67,10 @@ struct Screen {
   // when the window is closed or the script runs out.
   std::vector<std::function<void(Person&)>> script;
 
+  // Called before a memo takes a line; a test makes it throw to inject a
+  // failure (as running out of memory would).
+  std::function<void(std::string_view line)> before_append;
+
   std::string application_title;     // as the application carries it
   std::vector<std::string> events;    // "title ...", "window ...", "show", "activate", "deactivate", ...
   std::vector<std::string> errors;    // failures shown to the person

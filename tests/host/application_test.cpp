@@ -1,0 +1,145 @@
+// The application object: the order of start-up, who owns what, and what a
+// failure during start-up does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/backends/headless/headless_backend.h"
+#include "gui/core/application.h"
+#include "gui/core/resources.h"
+#include "gui/core/stream/stream_writer.h"
+
+namespace {
+
+using gui::stream::StoredObject;
+using gui::stream::Value;
+
+// A small form that records what happens to it.
+class TRecordingForm : public gui::TForm {
+  GUI_DECLARE_CLASS()
+
+ public:
+  ~TRecordingForm() override { Log().push_back("free " + Name()); }
+  void FormCreate(gui::TObject*) {
+    Log().push_back("OnCreate " + Name() + (Peer() ? " with a window" : " without a window"));
+  }
+  static std::vector<std::string>& Log() {
+    static std::vector<std::string> log;
+    return log;
+  }
+};
+
+const gui::ClassInfo& TRecordingForm::StaticClass() {
+  static const gui::ClassInfo info = gui::ClassBuilder<TRecordingForm>("TRecordingForm", &gui::TForm::StaticClass())
+                                         .Method("FormCreate", &TRecordingForm::FormCreate)
+                                         .Build();
+  return info;
+}
+
+// Registered once for the whole test program, as a unit would at start-up.
+const bool kFormRegistered = [] {
+  StoredObject root{"TRecordingForm", "RecordingForm", {}, {}, 0};
+  root.properties.push_back({"Caption", Value::Text("Recording"), 0});
+  root.properties.push_back({"OnCreate", Value::Identifier("FormCreate"), 0});
+  static const std::vector<std::uint8_t> stream = gui::stream::WriteStream(root);
+  gui::LazarusResources().Add("TRecordingForm", "FORMDATA", stream);
+  return true;
+}();
+
+TRecordingForm* first = nullptr;
+TRecordingForm* second = nullptr;
+
+void CreateTwoForms() {
+  TRecordingForm::Log().push_back("create first");
+  gui::Application->Initialize();
+  gui::Application->CreateForm(first);
+  TRecordingForm::Log().push_back("create second");
+  gui::Application->CreateForm(second);
+  TRecordingForm::Log().push_back(gui::Application->MainForm() == first ? "main is first" : "main is not first");
+  gui::Application->Run();
+}
+
+TEST(Application, CreateFormRunsOnCreateBeforeAnyWindowAndTheFirstFormIsMain) {
+  TRecordingForm::Log().clear();
+  gui::headless::Screen screen;
+  screen.script = {[](gui::headless::Person& person) { person.Close(); }};
+  ASSERT_EQ(gui::RunApplication(CreateTwoForms, gui::headless::MakeBackendFactory(screen)), 0);
+  // The forms are freed with the application, last created first.
+  EXPECT_EQ(TRecordingForm::Log(), (std::vector<std::string>{
+                                       "create first", "OnCreate RecordingForm without a window", "create second",
+                                       "OnCreate RecordingForm without a window", "main is first",
+                                       "free RecordingForm", "free RecordingForm"}));
+  // Only the main form was shown.
+  ASSERT_EQ(screen.windows.size(), 1u);
+  EXPECT_EQ(screen.windows[0].caption, "Recording");
+  EXPECT_EQ(gui::Application, nullptr);
+}
+
+TEST(Application, TheTitleSetBeforeInitializeIsTheOneTheBackEndStartsWith) {
+  gui::headless::Screen screen;
+  gui::TApplication application(gui::headless::MakeBackendFactory(screen));
+  application.SetTitle("WIN64_TEST");
+  EXPECT_TRUE(screen.events.empty()) << "no back end before Initialize";
+  application.Initialize();
+  EXPECT_EQ(screen.events, std::vector<std::string>{"title WIN64_TEST"});
+  application.SetTitle("renamed");
+  EXPECT_EQ(screen.application_title, "renamed");
+}
+
+class TUnregisteredForm : public gui::TForm {
+  GUI_DECLARE_CLASS()
+};
+
+const gui::ClassInfo& TUnregisteredForm::StaticClass() {
+  static const gui::ClassInfo info =
+      gui::ClassBuilder<TUnregisteredForm>("TUnregisteredForm", &gui::TForm::StaticClass()).Build();
+  return info;
+}
+
+TEST(Application, AStartUpFailureIsShownAndEndsWithANonZeroStatusBeforeAnyWindow) {
+  struct Case {
+    const char* what;
+    void (*entry)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no stored form", [] {
+         gui::Application->Initialize();
+         TUnregisteredForm* form = nullptr;
+         gui::Application->CreateForm(form);
+       }, "no stored form is registered for TUnregisteredForm"},
+      {"run without a form", [] {
+         gui::Application->Initialize();
+         gui::Application->Run();
+       }, "Run was called before any form was created"},
+      {"run before initialize", [] {
+         TRecordingForm* form = nullptr;
+         gui::Application->CreateForm(form);
+         gui::Application->Run();
+       }, "Run was called before Initialize"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gui::headless::Screen screen;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gui::RunApplication(c.entry, gui::headless::MakeBackendFactory(screen)), 1);
+    const std::string stderr_text = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(screen.windows.empty());
+    // Shown by the back end once it runs, else on standard error.
+    const std::string shown = screen.errors.empty() ? stderr_text : screen.errors.front();
+    EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+  }
+}
+
+TEST(Application, AFailingBackEndIsReportedOnStandardError) {
+  testing::internal::CaptureStderr();
+  const int status = gui::RunApplication([] { gui::Application->Initialize(); },
+                                         []() -> std::unique_ptr<gui::Backend> {
+                                           throw std::runtime_error("cannot open the display");
+                                         });
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open the display"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The whole program, start to close, on the in-memory back end with a
+// scripted person.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "gui/backends/headless/headless_backend.h"
+#include "gui/core/application.h"
+#include "program.h"
+#include "unit1/unit1.h"
+
+namespace {
+
+using gui::headless::Key;
+using gui::headless::Person;
+using gui::headless::Screen;
+using gui::headless::WindowState;
+
+const std::vector<std::string> kBanner = {"Windows 64 application test / No.1",
+                                          "Written by the Win64 application test authors", ""};
+
+struct RunResult {
+  int status;
+  Screen screen;
+};
+
+RunResult RunProgram(std::vector<std::function<void(Person&)>> script,
+                     std::function<void(std::string_view)> before_append = nullptr) {
+  RunResult result{0, {}};
+  result.screen.script = std::move(script);
+  result.screen.before_append = std::move(before_append);
+  result.status = gui::RunApplication(ProgramEntry, gui::headless::MakeBackendFactory(result.screen));
+  return result;
+}
+
+// The memo's lines as the native control holds them.
+std::vector<std::string> ShownLines(const WindowState& window) {
+  const std::string& text = window.Control("mLogger").text;
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2) {
+    lines.push_back(text.substr(start, at - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> WithBanner(std::vector<std::string> lines) {
+  lines.insert(lines.begin(), kBanner.begin(), kBanner.end());
+  return lines;
+}
+
+auto Press(Key key) {
+  return [key](Person& person) { person.Press(key); };
+}
+auto Close() {
+  return [](Person& person) { person.Close(); };
+}
+
+TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
+  WindowState at_first_show;
+  auto result = RunProgram({[&](Person& person) { at_first_show = person.Window(); }, Close()});
+  ASSERT_EQ(result.status, 0);
+  const Screen& screen = result.screen;
+  EXPECT_TRUE(screen.errors.empty());
+  EXPECT_EQ(screen.application_title, "WIN64_TEST");
+  // The title is there before any window.
+  ASSERT_GE(screen.events.size(), 2u);
+  EXPECT_EQ(screen.events[0], "title WIN64_TEST");
+  EXPECT_EQ(screen.events[1], "window Win64 application test");
+
+  ASSERT_EQ(screen.windows.size(), 1u);
+  const WindowState& window = screen.windows[0];
+  EXPECT_EQ(window.caption, "Win64 application test");
+  EXPECT_EQ(window.client_width, 450);
+  EXPECT_EQ(window.client_height, 300);
+  EXPECT_EQ(window.left, (gui::headless::kScreenWidth - 450) / 2);
+  EXPECT_EQ(window.top, (gui::headless::kScreenHeight - 300) / 2);
+  EXPECT_FALSE(window.resizable);
+  EXPECT_TRUE(window.system_menu);
+  EXPECT_TRUE(window.minimize_box);
+  EXPECT_FALSE(window.maximize_box);
+  EXPECT_EQ(window.icon_width, 128);
+  EXPECT_EQ(window.icon_height, 128);
+  EXPECT_TRUE(window.closed);
+
+  struct Expected {
+    const char* kind;
+    const char* name;
+    int left, top, width, height;
+    bool tab_stop;
+  };
+  const Expected expected[] = {{"label", "LabelCopyright", 8, 284, 436, 16, false},
+                               {"button", "BtnTest", 8, 8, 432, 20, true},
+                               {"memo", "mLogger", 8, 32, 432, 247, true}};
+  ASSERT_EQ(window.controls.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const auto& control = window.controls[i];
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(control.kind, expected[i].kind);
+    EXPECT_EQ(control.name, expected[i].name);
+    EXPECT_EQ(control.left, expected[i].left);
+    EXPECT_EQ(control.top, expected[i].top);
+    EXPECT_EQ(control.width, expected[i].width);
+    EXPECT_EQ(control.height, expected[i].height);
+    EXPECT_EQ(control.tab_stop, expected[i].tab_stop);
+  }
+  EXPECT_EQ(window.Control("BtnTest").text, "TEST THIS");
+  EXPECT_EQ(window.Control("LabelCopyright").text.size(), 51u);
+  const auto& memo = window.Control("mLogger");
+  EXPECT_TRUE(memo.read_only);
+  EXPECT_FALSE(memo.word_wrap);
+  EXPECT_TRUE(memo.horizontal_scroll_bar);
+  EXPECT_TRUE(memo.vertical_scroll_bar);
+
+  EXPECT_EQ(at_first_show.focus, "BtnTest");
+  EXPECT_TRUE(at_first_show.active);
+  // The window is freed with the application.
+  EXPECT_EQ(screen.events.back(), "destroy window");
+}
+
+TEST(Program, TabMovesTheFocusBetweenTheButtonAndTheLogOnly) {
+  std::vector<std::string> focus;
+  auto record = [&](Person& person) { focus.push_back(person.Window().focus); };
+  RunProgram({record, Press(Key::Tab), record, Press(Key::Tab), record, Press(Key::ShiftTab), record,
+              Press(Key::ShiftTab), record, Close()});
+  EXPECT_EQ(focus, (std::vector<std::string>{"BtnTest", "mLogger", "BtnTest", "mLogger", "BtnTest"}));
+}
+
+TEST(Program, WritesTheBannerOnceWhateverTheActivations) {
+  std::vector<std::vector<std::string>> seen;
+  auto record = [&](Person& person) { seen.push_back(ShownLines(person.Window())); };
+  auto result = RunProgram({record,
+                            [](Person& person) { person.SwitchAway(); }, [](Person& person) { person.SwitchBack(); },
+                            record,
+                            [](Person& person) { person.Minimize(); }, [](Person& person) { person.Restore(); },
+                            record, Close()});
+  ASSERT_EQ(result.status, 0);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& lines : seen) EXPECT_EQ(lines, kBanner);
+  // Three activations in all, one banner.
+  EXPECT_EQ(std::count(result.screen.events.begin(), result.screen.events.end(), "activate"), 3);
+}
+
+TEST(Program, EachPressAppendsTheTickCountAfterTheBanner) {
+  // Mouse, Space and Enter press the button alike; identical ticks give identical lines.
+  std::uint32_t tick = 0;
+  gui::headless::ScopedTickCount clock([&] { return tick; });
+  auto at = [&](std::uint32_t value) { return [&tick, value](Person&) { tick = value; }; };
+  std::vector<std::string> lines;
+  RunProgram({at(0), [](Person& person) { person.Click("BtnTest"); },
+              at(1), Press(Key::Space),
+              at(2147483647u), Press(Key::Enter),
+              at(2147483648u), Press(Key::Space),
+              at(4294967295u), Press(Key::Space), Press(Key::Space),
+              at(5), Press(Key::Space),  // after the counter wrapped
+              [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
+  EXPECT_EQ(lines, WithBanner({"TEST completed at 0", "TEST completed at 1", "TEST completed at 2147483647",
+                               "TEST completed at 2147483648", "TEST completed at 4294967295",
+                               "TEST completed at 4294967295", "TEST completed at 5"}));
+}
+
+TEST(Program, TypingIntoTheLogChangesNothing) {
+  std::vector<std::string> lines;
+  RunProgram({Press(Key::Space), [](Person& person) { person.Click("mLogger"); },
+              [](Person& person) { person.Type("typed text"); },
+              [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), kBanner);
+  EXPECT_TRUE(std::regex_match(lines[3], std::regex("TEST completed at (0|[1-9][0-9]*)")));
+}
+
+TEST(Program, ManyPressesKeepEveryLineInOrder) {
+  constexpr std::uint32_t kPresses = 20000;
+  std::uint32_t tick = 1000;
+  gui::headless::ScopedTickCount clock([&] { return tick++; });
+  std::vector<std::string> lines;
+  std::vector<std::string> model;  // what mLogger.Lines reads back
+  std::vector<std::function<void(Person&)>> script(kPresses, Press(Key::Space));
+  script.push_back([&](Person& person) {
+    lines = ShownLines(person.Window());
+    const gui::TStrings& memo_lines = FormMain->mLogger->Lines();
+    for (std::size_t i = 0; i < memo_lines.Count(); ++i) model.emplace_back(memo_lines[i]);
+  });
+  script.push_back(Close());
+  RunProgram(std::move(script));
+  ASSERT_EQ(lines.size(), kPresses + 3);
+  EXPECT_EQ(model, lines);
+  for (std::uint32_t i = 0; i < kPresses; ++i) {
+    ASSERT_EQ(lines[i + 3], "TEST completed at " + std::to_string(1000 + i));
+  }
+}
+
+TEST(Program, AFailedPressIsShownAndTheProgramGoesOn) {
+  bool fail = false;
+  gui::headless::ScopedTickCount clock([&]() -> std::uint32_t {
+    if (fail) throw std::bad_alloc();
+    return 42;
+  });
+  std::vector<std::string> lines;
+  auto result = RunProgram({Press(Key::Space), [&](Person&) { fail = true; }, Press(Key::Space),
+                            [&](Person&) { fail = false; }, Press(Key::Space),
+                            [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
+  EXPECT_EQ(result.status, 0);
+  ASSERT_EQ(result.screen.errors.size(), 1u);
+  EXPECT_NE(result.screen.errors[0].find("bad_alloc"), std::string::npos) << result.screen.errors[0];
+  EXPECT_EQ(lines, WithBanner({"TEST completed at 42", "TEST completed at 42"}));
+}
+
+TEST(Program, ABannerThatFailsPartWayIsNotWrittenAgain) {
+  // The log refuses its second line once, as when memory runs out.
+  int appends = 0;
+  auto fail_second = [&](std::string_view) {
+    if (++appends == 2) throw std::runtime_error("out of memory for the log");
+  };
+  gui::headless::ScopedTickCount clock([] { return 7u; });
+  std::vector<std::string> lines;
+  auto result = RunProgram({[](Person& person) { person.SwitchAway(); }, [](Person& person) { person.SwitchBack(); },
+                            Press(Key::Space), [&](Person& person) { lines = ShownLines(person.Window()); }, Close()},
+                           fail_second);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.screen.errors, std::vector<std::string>{"out of memory for the log"});
+  EXPECT_EQ(lines, (std::vector<std::string>{kBanner[0], "TEST completed at 7"}));
+}
+
+}  // namespace
