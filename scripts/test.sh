@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds, then runs each stage and
+# reports them all. Exits non-zero if any stage failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/setup.sh || exit 1
+scripts/build.sh || exit 1
+
+passed=0
+failed=0
+failures=()
+stage() {
+  local name=$1
+  shift
+  echo
+  echo "=== $name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    failures+=("$name")
+  fi
+}
+
+stage "host tests" ctest --preset host
+stage "Win64 program file and end-to-end tests under Wine" ctest --preset win64
+for extra in scripts/test-stages/*.sh; do
+  [[ -e "$extra" ]] && stage "$(basename "$extra" .sh)" "$extra"
+done
+
+echo
+[[ $failed -eq 0 ]] || echo "failed stages: ${failures[*]}"
+echo "test stages: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
