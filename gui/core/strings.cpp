@@ -1,31 +1,73 @@
 #include "gui/core/strings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace gui {
 
+namespace {
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kPlacesPerChunk = std::size_t{1} << 16;
+}  // namespace
+
+// A line longer than a block gets a block of its own size.
+struct LineBuffer::Block {
+  std::unique_ptr<char[]> bytes;
+  std::size_t used = 0;
+  std::size_t capacity = 0;
+};
+
+LineBuffer::LineBuffer() = default;
+LineBuffer::~LineBuffer() = default;
+
+LineBuffer::Place LineBuffer::At(std::size_t index) const {
+  return places_[index / kPlacesPerChunk][index % kPlacesPerChunk];
+}
+
 std::string_view LineBuffer::Line(std::size_t index) const {
-  if (index >= starts_.size()) {
-    throw std::out_of_range("line " + std::to_string(index) + " of " + std::to_string(starts_.size()));
+  if (index >= count_) throw std::out_of_range("line " + std::to_string(index) + " of " + std::to_string(count_));
+  const Place place = At(index);
+  const Block& block = blocks_[place.block];
+  std::size_t end = block.used;
+  if (index + 1 < count_) {
+    const Place next = At(index + 1);
+    if (next.block == place.block) end = next.offset;
   }
-  const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : text_.size();
-  return std::string_view(text_).substr(starts_[index], end - starts_[index]);
+  return {block.bytes.get() + place.offset, end - place.offset};
 }
 
 void LineBuffer::Reserve(std::string_view line) {
-  // Geometric growth keeps appends amortised constant.
-  if (text_.capacity() - text_.size() < line.size()) text_.reserve(std::max(text_.size() + line.size(), 2 * text_.capacity()));
-  if (starts_.size() == starts_.capacity()) starts_.reserve(std::max<std::size_t>(16, 2 * starts_.capacity()));
+  if (count_ == places_.size() * kPlacesPerChunk) {
+    if (places_.size() == places_.capacity()) places_.reserve(std::max<std::size_t>(8, 2 * places_.capacity()));
+    places_.push_back(std::make_unique_for_overwrite<Place[]>(kPlacesPerChunk));
+  }
+  if (!blocks_.empty() && blocks_.back().capacity - blocks_.back().used >= line.size() &&
+      blocks_.back().used <= std::numeric_limits<std::uint32_t>::max()) {
+    return;
+  }
+  if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("the log is full");
+  const std::size_t capacity = std::max(kBlockSize, line.size());
+  if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.capacity()));
+  blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
 }
 
 void LineBuffer::Commit(std::string_view line) noexcept {
-  starts_.push_back(text_.size());
-  text_.append(line);
+  Block& block = blocks_.back();
+  places_[count_ / kPlacesPerChunk][count_ % kPlacesPerChunk] = {static_cast<std::uint32_t>(blocks_.size() - 1),
+                                                                 static_cast<std::uint32_t>(block.used)};
+  ++count_;
+  if (!line.empty()) std::memcpy(block.bytes.get() + block.used, line.data(), line.size());
+  block.used += line.size();
 }
 
 std::size_t LineBuffer::CapacityBytes() const {
-  return text_.capacity() + starts_.capacity() * sizeof(std::size_t);
+  std::size_t bytes = places_.size() * kPlacesPerChunk * sizeof(Place) + places_.capacity() * sizeof(void*) +
+                      blocks_.capacity() * sizeof(Block);
+  for (const Block& block : blocks_) bytes += block.capacity;
+  return bytes;
 }
 
 }  // namespace gui

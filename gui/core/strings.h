@@ -2,6 +2,8 @@
 // TStrings: a list of lines; the memo's Lines is one.
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +21,19 @@ class TStrings {
   virtual std::string_view operator[](std::size_t index) const = 0;
 };
 
-// Lines kept end to end in one buffer, so that appending costs the same
-// however many lines there are and memory stays close to the text held.
+// Lines kept end to end in blocks of a fixed size that never move, so that
+// an append costs the same however many lines there are (nothing is copied
+// as the log grows) and memory stays close to the text held.
 class LineBuffer {
  public:
-  std::size_t Count() const { return starts_.size(); }
+  LineBuffer();
+  ~LineBuffer();
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+
+  std::size_t Count() const { return count_; }
   std::string_view Line(std::size_t index) const;
-  std::size_t TextSize() const { return text_.size(); }
-  // Reserves room for one more line, so that Commit cannot fail.
+  // Makes room for one more line, so that Commit cannot fail.
   void Reserve(std::string_view line);
   // Appends a line for which Reserve was called.
   void Commit(std::string_view line) noexcept;
@@ -34,8 +41,17 @@ class LineBuffer {
   std::size_t CapacityBytes() const;
 
  private:
-  std::string text_;
-  std::vector<std::size_t> starts_;
+  struct Block;
+  struct Place {
+    std::uint32_t block;
+    std::uint32_t offset;
+  };
+  Place At(std::size_t index) const;
+
+  std::vector<Block> blocks_;
+  // Where each line starts, in chunks of fixed size that never move either.
+  std::vector<std::unique_ptr<Place[]>> places_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace gui
