@@ -3,7 +3,6 @@
 # reports them all. Exits non-zero if any stage failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 
 scripts/setup.sh || exit 1
 scripts/build.sh || exit 1
@@ -25,10 +24,10 @@ stage() {
 }
 
 stage "host tests" ctest --preset host
+stage "host tests under sanitizers" scripts/test-sanitizers.sh
+stage "whole program under valgrind" scripts/test-valgrind.sh
 stage "Win64 program file and end-to-end tests under Wine" ctest --preset win64
-for extra in scripts/test-stages/*.sh; do
-  [[ -e "$extra" ]] && stage "$(basename "$extra" .sh)" "$extra"
-done
+stage "reproducible build" scripts/test-reproducible.sh
 
 echo
 [[ $failed -eq 0 ]] || echo "failed stages: ${failures[*]}"
