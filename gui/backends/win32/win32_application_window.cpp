@@ -1,0 +1,103 @@
+#include "gui/backends/win32/win32_application_window.h"
+
+#include "gui/backends/win32/win32_backend.h"
+#include "gui/backends/win32/win32_error.h"
+#include "gui/backends/win32/win32_form.h"
+#include "gui/backends/win32/win32_text.h"
+#include "gui/backends/win32/win32_window_class.h"
+
+namespace gui::win32 {
+namespace {
+
+// Posted to itself when activated: the main window takes over the activation
+// once the activation that brought it here is complete.
+constexpr UINT kActivateMainWindow = WM_APP + 1;
+
+}  // namespace
+
+ApplicationWindow::ApplicationWindow(Win32Backend& backend, const WindowClass& window_class, const std::string& title)
+    : backend_(backend) {
+  const std::wstring text = Widen(title);
+  // Caption, system menu and minimise box: the taskbar entry's menu offers
+  // what the window has. No size: the window itself is never seen.
+  const DWORD style = WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  const int left = GetSystemMetrics(SM_CXSCREEN) / 2;
+  const int top = GetSystemMetrics(SM_CYSCREEN) / 2;
+  const HWND window = CreateWindowExW(0, window_class.Name(), text.c_str(), style, left, top, 0, 0, nullptr, nullptr,
+                                      backend.Instance(), this);
+  if (window == nullptr) {
+    ThrowLastError("Could not create the application window \"" + title + "\" (CreateWindowEx failed)");
+  }
+}
+
+ApplicationWindow::~ApplicationWindow() {
+  if (handle_ == nullptr) return;
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+  DestroyWindow(handle_);
+}
+
+Backend& ApplicationWindow::OwnerBackend() { return backend_; }
+
+void ApplicationWindow::SetTitle(const std::string& title) {
+  if (!SetWindowTextW(handle_, Widen(title).c_str())) {
+    ThrowLastError("Could not set the application title \"" + title + "\" (SetWindowText failed)");
+  }
+}
+
+void ApplicationWindow::SetIcon(const Bitmap& picture) {
+  WindowIcons icons = MakeWindowIcons(picture);
+  SetWindowIcons(handle_, icons);
+  icons_ = std::move(icons);  // the old ones are no longer in use
+}
+
+void ApplicationWindow::Show() { ShowWindow(handle_, SW_SHOWNOACTIVATE); }
+
+void ApplicationWindow::Minimize() { ShowWindow(handle_, SW_MINIMIZE); }
+
+void ApplicationWindow::ActivateMainWindow() {
+  FormWindow* main = backend_.MainWindow();
+  if (main == nullptr || main->Closed() || IsIconic(handle_)) return;
+  // A message box or other window the main window is waiting for goes first.
+  HWND target = GetLastActivePopup(main->Handle());
+  if (target == nullptr || !IsWindowVisible(target) || !IsWindowEnabled(target)) target = main->Handle();
+  if (IsWindowVisible(target) && IsWindowEnabled(target)) SetActiveWindow(target);
+}
+
+LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SIZE: {
+      FormWindow* main = backend_.MainWindow();
+      if (main == nullptr) break;
+      if (wparam == SIZE_MINIMIZED) {
+        // Windows hides an owner's windows with it; done here too, so that
+        // it holds however the minimising came about.
+        if (!main->Closed() && IsWindowVisible(main->Handle())) {
+          main_window_hidden_ = true;
+          ShowWindow(main->Handle(), SW_HIDE);
+        }
+      } else if (wparam == SIZE_RESTORED && main_window_hidden_) {
+        main_window_hidden_ = false;
+        if (!main->Closed()) ShowWindow(main->Handle(), SW_SHOW);
+      }
+      break;
+    }
+    case WM_ACTIVATE:
+      // The application window holds nothing to work with: whoever activates
+      // it (the taskbar, a restore) means the main window.
+      if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) PostMessageW(handle_, kActivateMainWindow, 0, 0);
+      return 0;
+    case kActivateMainWindow:
+      ActivateMainWindow();
+      return 0;
+    case WM_CLOSE:
+      // Closing the application (from its taskbar entry) is closing the main
+      // window; the default would destroy this window and the forms it owns.
+      if (FormWindow* main = backend_.MainWindow()) PostMessageW(main->Handle(), WM_CLOSE, 0, 0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(handle_, message, wparam, lparam);
+}
+
+}  // namespace gui::win32

@@ -1,0 +1,128 @@
+#include "gui/backends/win32/win32_backend.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "gui/backends/win32/win32_application_window.h"
+#include "gui/backends/win32/win32_controls.h"
+#include "gui/backends/win32/win32_error.h"
+#include "gui/backends/win32/win32_form.h"
+#include "gui/backends/win32/win32_text.h"
+#include "gui/backends/win32/win32_window_procedure.h"
+
+namespace gui::win32 {
+namespace {
+
+// Loads the common controls (version 6 through the program's manifest)
+// before any control is made, and names the program's module.
+HINSTANCE StartWindowSystem() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof controls;
+  controls.dwICC = ICC_STANDARD_CLASSES;
+  InitCommonControlsEx(&controls);
+  return GetModuleHandleW(nullptr);
+}
+
+HBRUSH ButtonFace() { return reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)); }
+
+FormWindow& AsFormWindow(FormPeer& parent) {
+  auto* form = dynamic_cast<FormWindow*>(&parent);
+  if (form == nullptr) throw std::logic_error("a control's form window was not made by the Win32 back end");
+  return *form;
+}
+
+}  // namespace
+
+Win32Backend::Win32Backend(ErrorDisplay error_display)
+    : instance_(StartWindowSystem()),
+      error_display_(std::move(error_display)),
+      application_class_(instance_, L"GuiApplicationWindow", WindowProcedure<ApplicationWindow>, ButtonFace()),
+      form_class_(instance_, L"GuiFormWindow", WindowProcedure<FormWindow>, ButtonFace()) {}
+
+Win32Backend::~Win32Backend() = default;
+
+HWND Win32Backend::ApplicationHandle() const {
+  return application_window_ ? application_window_->Handle() : nullptr;
+}
+
+ApplicationWindow& Win32Backend::EnsureApplicationWindow() {
+  if (!application_window_) {
+    application_window_ = std::make_unique<ApplicationWindow>(*this, application_class_, title_);
+  }
+  return *application_window_;
+}
+
+void Win32Backend::SetApplicationTitle(const std::string& title) {
+  title_ = title;
+  if (application_window_) {
+    application_window_->SetTitle(title);
+  } else {
+    EnsureApplicationWindow();
+  }
+}
+
+std::unique_ptr<FormPeer> Win32Backend::CreateForm(TForm& form) {
+  const HWND owner = EnsureApplicationWindow().Handle();
+  return std::make_unique<FormWindow>(*this, form, form_class_, owner);
+}
+
+std::unique_ptr<ControlPeer> Win32Backend::CreateButton(TButton& button, FormPeer& parent) {
+  return CreateButtonWindow(AsFormWindow(parent), button, Font());
+}
+
+std::unique_ptr<ControlPeer> Win32Backend::CreateLabel(TLabel& label, FormPeer& parent) {
+  return CreateLabelWindow(AsFormWindow(parent), label, Font());
+}
+
+std::unique_ptr<MemoPeer> Win32Backend::CreateMemo(TMemo& memo, FormPeer& parent) {
+  return CreateMemoWindow(AsFormWindow(parent), memo, Font(), *this);
+}
+
+void Win32Backend::MinimizeApplication() { EnsureApplicationWindow().Minimize(); }
+
+void Win32Backend::FormDestroyed(const FormWindow& window) noexcept {
+  if (main_window_ == &window) main_window_ = nullptr;
+}
+
+void Win32Backend::Run(TForm& main_form) {
+  auto* window = dynamic_cast<FormWindow*>(main_form.Window());
+  if (window == nullptr) throw std::logic_error("Run needs the main form's window, made by the Win32 back end");
+  main_window_ = window;
+  ApplicationWindow& application = EnsureApplicationWindow();
+  if (main_form.Icon()) application.SetIcon(*main_form.Icon());
+  application.Show();
+  window->Show();
+
+  // Until WM_QUIT, which closing the main window posts. The dialog manager
+  // gives the main window Tab, Shift+Tab and Enter as a dialog box has them.
+  MSG message;
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return;
+    if (got == -1) ThrowLastError("The message loop failed (GetMessage)");
+    if (main_window_ != nullptr && IsDialogMessageW(main_window_->Handle(), &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void Win32Backend::ShowError(const std::string& message) noexcept {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  try {
+    if (error_display_) {
+      error_display_(message);
+      return;
+    }
+    const HWND owner = main_window_ != nullptr ? main_window_->Handle() : nullptr;
+    const std::wstring text = Widen(message);
+    const std::wstring caption = Widen(title_.empty() ? std::string("Error") : title_);
+    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
+  } catch (...) {
+    // Already on standard error; nothing else is left to tell the person with.
+  }
+}
+
+}  // namespace gui::win32

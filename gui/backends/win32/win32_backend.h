@@ -1,0 +1,63 @@
+#pragma once
+// The Win32 back end: real windows, on the thread that runs the program.
+// Only this folder includes it; the core knows the back end as gui::Backend.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "gui/backends/win32/win32_font.h"
+#include "gui/backends/win32/win32_window_class.h"
+#include "gui/core/backend.h"
+
+namespace gui::win32 {
+
+class ApplicationWindow;
+class FormWindow;
+
+class Win32Backend final : public Backend {
+ public:
+  // Shows a failure instead of the message box (tests watch failures with it).
+  using ErrorDisplay = std::function<void(const std::string& message)>;
+
+  // Throws std::runtime_error when the window classes or the font cannot be made.
+  explicit Win32Backend(ErrorDisplay error_display = nullptr);
+  ~Win32Backend() override;
+
+  void SetApplicationTitle(const std::string& title) override;
+  std::unique_ptr<FormPeer> CreateForm(TForm& form) override;
+  std::unique_ptr<ControlPeer> CreateButton(TButton& button, FormPeer& parent) override;
+  std::unique_ptr<ControlPeer> CreateLabel(TLabel& label, FormPeer& parent) override;
+  std::unique_ptr<MemoPeer> CreateMemo(TMemo& memo, FormPeer& parent) override;
+  void Run(TForm& main_form) override;
+  void ShowError(const std::string& message) noexcept override;
+
+  // ---- for the windows of this back end
+
+  HINSTANCE Instance() const { return instance_; }
+  HFONT Font() const { return font_.Handle(); }
+  // The window that carries the application's title and owns every form.
+  HWND ApplicationHandle() const;
+  // The window Run shows, while it exists.
+  FormWindow* MainWindow() const { return main_window_; }
+  // Minimising a form minimises the application: its taskbar entry stands for all forms.
+  void MinimizeApplication();
+  void FormDestroyed(const FormWindow& window) noexcept;
+
+ private:
+  ApplicationWindow& EnsureApplicationWindow();
+
+  HINSTANCE instance_;
+  ErrorDisplay error_display_;
+  std::string title_;
+  MessageFont font_;
+  WindowClass application_class_;
+  WindowClass form_class_;
+  // Destroyed before the classes and the font it uses.
+  std::unique_ptr<ApplicationWindow> application_window_;
+  FormWindow* main_window_ = nullptr;
+};
+
+}  // namespace gui::win32

@@ -1,0 +1,204 @@
+#include "gui/backends/win32/win32_controls.h"
+
+#include <commctrl.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "gui/backends/win32/win32_error.h"
+#include "gui/backends/win32/win32_form.h"
+#include "gui/backends/win32/win32_text.h"
+
+namespace gui::win32 {
+
+// ---- ChildWindow
+
+ChildWindow::ChildWindow(FormWindow& form, const wchar_t* window_class, const std::string& text, DWORD style,
+                         DWORD ex_style, const TControl& control, int id, HFONT font, const std::string& what) {
+  handle_ = CreateWindowExW(ex_style, window_class, Widen(text).c_str(), WS_CHILD | style, control.Left(), control.Top(),
+                            control.Width(), control.Height(), form.Handle(),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  if (handle_ == nullptr) ThrowLastError("Could not create the " + what + " (CreateWindowEx failed)");
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+}
+
+ChildWindow::~ChildWindow() {
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+  DestroyWindow(handle_);
+}
+
+ChildWindow* ChildWindow::FromHandle(HWND form, HWND control) {
+  if (control == nullptr || GetParent(control) != form) return nullptr;
+  return reinterpret_cast<ChildWindow*>(GetWindowLongPtrW(control, GWLP_USERDATA));
+}
+
+void ChildWindow::Retitle(const std::string& text) {
+  if (!SetWindowTextW(handle_, Widen(text).c_str())) ThrowLastError("Could not set a control's text (SetWindowText failed)");
+}
+
+void ChildWindow::Move(int left, int top, int width, int height) {
+  if (!MoveWindow(handle_, left, top, width, height, TRUE)) ThrowLastError("Could not move a control (MoveWindow failed)");
+}
+
+namespace {
+
+// The core's peer interface, carried out by a child window.
+template <class Peer>
+class ChildPeer : public Peer, public ChildWindow {
+ public:
+  using ChildWindow::ChildWindow;
+  void SetText(const std::string& text) override { Retitle(text); }
+  void SetBounds(int left, int top, int width, int height) override { Move(left, top, width, height); }
+};
+
+std::string Described(const char* kind, const TControl& control) {
+  return kind + (control.Name().empty() ? std::string() : " \"" + control.Name() + "\"");
+}
+
+// ---- buttons
+
+class ButtonWindow final : public ChildPeer<ControlPeer> {
+ public:
+  ButtonWindow(FormWindow& form, TButton& button, HFONT font)
+      : ChildPeer(form, L"BUTTON", button.Caption(), WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, button,
+                  form.NextControlId(), font, Described("button", button)),
+        button_(button) {}
+
+  void Notify(WORD code) noexcept override {
+    if (code == BN_CLICKED) button_.Click();
+  }
+  bool IsPushButton() const override { return true; }
+
+ private:
+  TButton& button_;
+};
+
+// ---- labels
+
+// Labels are never addressed by id.
+constexpr int kStaticId = -1;
+
+class LabelWindow final : public ChildPeer<ControlPeer> {
+ public:
+  LabelWindow(FormWindow& form, TLabel& label, HFONT font)
+      : ChildPeer(form, L"STATIC", label.Caption(), WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, label, kStaticId,
+                  font, Described("label", label)) {}
+};
+
+// ---- memos
+
+DWORD MemoStyle(const TMemo& memo) {
+  using enum TScrollStyle;
+  DWORD style = WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL;
+  if (memo.ReadOnly()) style |= ES_READONLY;
+  const TScrollStyle bars = memo.ScrollBars();
+  const bool vertical = bars == ssVertical || bars == ssBoth || bars == ssAutoVertical || bars == ssAutoBoth;
+  const bool horizontal = bars == ssHorizontal || bars == ssBoth || bars == ssAutoHorizontal || bars == ssAutoBoth;
+  if (vertical) style |= WS_VSCROLL;
+  // A horizontal scroll bar stops an edit control wrapping its lines.
+  if (memo.WordWrap()) return style;
+  style |= ES_AUTOHSCROLL;
+  if (horizontal) style |= WS_HSCROLL;
+  return style;
+}
+
+// The memo's own window procedure, seen first: IsDialogMessage moves the
+// focus on Tab only when the focused control does not claim the key, and a
+// multi-line edit control claims every key.
+LRESULT CALLBACK MemoSubclassProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                       DWORD_PTR backend) {
+  try {
+    LRESULT result = DefSubclassProc(window, message, wparam, lparam);
+    if (message == WM_GETDLGCODE && lparam != 0) {
+      const MSG& key = *reinterpret_cast<const MSG*>(lparam);
+      if (key.message == WM_KEYDOWN && key.wParam == VK_TAB) result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+    }
+    return result;
+  } catch (...) {
+    reinterpret_cast<Backend*>(backend)->ShowError(DescribeCurrentException());
+    return 0;
+  }
+}
+
+constexpr UINT_PTR kMemoSubclassId = 1;
+
+class MemoWindow final : public ChildPeer<MemoPeer> {
+ public:
+  MemoWindow(FormWindow& form, TMemo& memo, HFONT font, Backend& backend)
+      : ChildPeer(form, L"EDIT", "", MemoStyle(memo), WS_EX_CLIENTEDGE, memo, form.NextControlId(), font,
+                  Described("memo", memo)),
+        read_only_(memo.ReadOnly()) {
+    // The default limit (30,000 characters) would silently cut a growing log.
+    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
+    if (!SetWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId, reinterpret_cast<DWORD_PTR>(&backend))) {
+      ThrowLastError("Could not watch the keys of " + Described("memo", memo) + " (SetWindowSubclass failed)");
+    }
+    std::wstring text;
+    for (std::size_t i = 0; i < memo.Lines().Count(); ++i) {
+      if (i > 0) text += L"\r\n";
+      text += Widen(memo.Lines()[i]);
+    }
+    if (!text.empty()) {
+      SendMessageW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      const auto length = static_cast<std::size_t>(SendMessageW(Handle(), WM_GETTEXTLENGTH, 0, 0));
+      if (length != text.size()) {
+        throw std::runtime_error(Described("memo", memo) + " took " + std::to_string(length) + " of the " +
+                                 std::to_string(text.size()) + " characters of its lines");
+      }
+    }
+  }
+
+  ~MemoWindow() override { RemoveWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId); }
+
+  void AppendLine(std::string_view line, bool first) override {
+    std::wstring added = first ? std::wstring() : std::wstring(L"\r\n");
+    added += Widen(line);
+    // At the end, without setting the whole text again: the cost of a line
+    // does not grow with the log.
+    const HWND edit = Handle();
+    const auto before = static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
+    SendMessageW(edit, EM_SETSEL, before, before);
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    const auto after = static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
+    if (after == before + added.size()) return;
+    // Take back a part line, so that the control still matches the lines.
+    if (after > before) {
+      SendMessageW(edit, EM_SETSEL, before, after);
+      SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    }
+    const std::size_t arrived = after > before ? after - before : 0;
+    throw std::runtime_error("The log did not take the whole line: " + std::to_string(arrived) + " of " +
+                             std::to_string(added.size()) + " characters arrived after the " + std::to_string(before) +
+                             " it held");
+  }
+
+  // A read-only edit control asks for static colours; a log still reads as a window.
+  HBRUSH StaticColors(HDC dc) const override {
+    if (!read_only_) return nullptr;
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+  }
+
+ private:
+  bool read_only_;
+};
+
+}  // namespace
+
+std::unique_ptr<ControlPeer> CreateButtonWindow(FormWindow& form, TButton& button, HFONT font) {
+  return std::make_unique<ButtonWindow>(form, button, font);
+}
+
+std::unique_ptr<ControlPeer> CreateLabelWindow(FormWindow& form, TLabel& label, HFONT font) {
+  return std::make_unique<LabelWindow>(form, label, font);
+}
+
+std::unique_ptr<MemoPeer> CreateMemoWindow(FormWindow& form, TMemo& memo, HFONT font, Backend& backend) {
+  return std::make_unique<MemoWindow>(form, memo, font, backend);
+}
+
+}  // namespace gui::win32

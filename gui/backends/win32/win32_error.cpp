@@ -1,0 +1,47 @@
+#include "gui/backends/win32/win32_error.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace gui::win32 {
+
+std::string DescribeError(const std::string& what, std::uint32_t error) {
+  std::string text = what + " (error " + std::to_string(error);
+  char* description = nullptr;
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     error, 0, reinterpret_cast<char*>(&description), 0, nullptr);
+  if (length > 0 && description != nullptr) {
+    std::string message(description, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.')) {
+      message.pop_back();
+    }
+    if (!message.empty()) text += ": " + message;
+  }
+  if (description != nullptr) LocalFree(description);
+  return text + ")";
+}
+
+void ThrowLastError(const std::string& what) {
+  const DWORD error = GetLastError();
+  throw std::runtime_error(DescribeError(what, error));
+}
+
+std::string DescribeCurrentException() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      return e.what();
+    } catch (...) {
+      return "an unknown failure";
+    }
+  } catch (...) {
+    // Out of memory while copying the message: say nothing rather than fail.
+    return {};
+  }
+}
+
+}  // namespace gui::win32

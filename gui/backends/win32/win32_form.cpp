@@ -1,0 +1,208 @@
+#include "gui/backends/win32/win32_form.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "gui/backends/win32/form_style.h"
+#include "gui/backends/win32/win32_backend.h"
+#include "gui/backends/win32/win32_controls.h"
+#include "gui/backends/win32/win32_error.h"
+#include "gui/backends/win32/win32_text.h"
+#include "gui/backends/win32/win32_window_class.h"
+
+namespace gui::win32 {
+
+FormWindow::FormWindow(Win32Backend& backend, TForm& form, const WindowClass& window_class, HWND owner)
+    : backend_(backend), form_(form) {
+  const WindowStyles styles = FormWindowStyles(form.BorderStyle(), form.BorderIcons());
+  RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
+  AdjustWindowRectEx(&frame, styles.style, FALSE, styles.ex_style);
+  const std::wstring caption = Widen(form.Caption());
+  const HWND window =
+      CreateWindowExW(styles.ex_style, window_class.Name(), caption.c_str(), styles.style, form.Left(), form.Top(),
+                      frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, backend.Instance(), this);
+  if (window == nullptr) ThrowLastError("Could not create the window \"" + form.Caption() + "\" (CreateWindowEx failed)");
+  try {
+    SetClientSize(form.ClientWidth(), form.ClientHeight());
+    PlaceOnScreen();
+    if (form.Icon()) {
+      icons_ = MakeWindowIcons(*form.Icon());
+      SetWindowIcons(handle_, icons_);
+    }
+  } catch (...) {
+    // No destructor runs for an object whose constructor fails.
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    DestroyWindow(handle_);
+    throw;
+  }
+}
+
+FormWindow::~FormWindow() {
+  backend_.FormDestroyed(*this);
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+  DestroyWindow(handle_);
+}
+
+Backend& FormWindow::OwnerBackend() { return backend_; }
+
+void FormWindow::SetText(const std::string& text) {
+  if (!SetWindowTextW(handle_, Widen(text).c_str())) {
+    ThrowLastError("Could not set the caption \"" + text + "\" (SetWindowText failed)");
+  }
+}
+
+void FormWindow::SetBounds(int left, int top, int width, int height) {
+  if (!SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+    ThrowLastError("Could not move the window (SetWindowPos failed)");
+  }
+  SetClientSize(width, height);
+}
+
+// Sized from the client area the frame actually leaves, not from a
+// computation of it: themes and title bars differ between systems.
+void FormWindow::SetClientSize(int width, int height) {
+  RECT client{};
+  RECT window{};
+  if (!GetClientRect(handle_, &client) || !GetWindowRect(handle_, &window)) {
+    ThrowLastError("Could not read the window's size");
+  }
+  const int grow_x = width - client.right;
+  const int grow_y = height - client.bottom;
+  if (grow_x == 0 && grow_y == 0) return;
+  if (!SetWindowPos(handle_, nullptr, 0, 0, window.right - window.left + grow_x, window.bottom - window.top + grow_y,
+                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+    ThrowLastError("Could not size the window (SetWindowPos failed)");
+  }
+}
+
+void FormWindow::PlaceOnScreen() {
+  if (form_.Position() != TPosition::poScreenCenter) return;
+  RECT window{};
+  if (!GetWindowRect(handle_, &window)) ThrowLastError("Could not read the window's size");
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - (window.right - window.left)) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - (window.bottom - window.top)) / 2;
+  if (!SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+    ThrowLastError("Could not centre the window (SetWindowPos failed)");
+  }
+}
+
+// Tab moves the focus in the z-order of the controls; it follows the tab
+// order of the form's controls. Returns the first tab stop.
+HWND FormWindow::OrderTabStops() {
+  struct Stop {
+    int order;
+    HWND window;
+  };
+  std::vector<Stop> stops;
+  for (std::size_t i = 0; i < form_.ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TWinControl*>(&form_.Component(i));
+    if (control == nullptr) continue;
+    auto* child = dynamic_cast<ChildWindow*>(control->Peer());
+    if (child == nullptr || !(GetWindowLongPtrW(child->Handle(), GWL_STYLE) & WS_TABSTOP)) continue;
+    stops.push_back({control->TabOrder(), child->Handle()});
+  }
+  std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.order < b.order; });
+  for (std::size_t i = 1; i < stops.size(); ++i) {
+    SetWindowPos(stops[i].window, stops[i - 1].window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  return stops.empty() ? nullptr : stops.front().window;
+}
+
+void FormWindow::Show() {
+  HWND focus = OrderTabStops();
+  if (TWinControl* active = form_.ActiveControl()) {
+    if (auto* child = dynamic_cast<ChildWindow*>(active->Peer()); child != nullptr && GetParent(child->Handle()) == handle_) {
+      focus = child->Handle();
+    }
+  }
+  // Activation gives the focus to the saved control, the first time too.
+  saved_focus_ = focus;
+  ShowWindow(handle_, SW_SHOWNORMAL);
+  if (focus != nullptr && GetActiveWindow() == handle_ && GetFocus() != focus) SetFocus(focus);
+  UpdateWindow(handle_);
+}
+
+void FormWindow::RememberFocus() {
+  HWND focus = GetFocus();
+  if (focus == nullptr || !IsChild(handle_, focus)) return;
+  while (GetParent(focus) != handle_) focus = GetParent(focus);
+  saved_focus_ = focus;
+}
+
+bool FormWindow::RestoreFocus() {
+  if (saved_focus_ == nullptr || !IsWindow(saved_focus_) || GetParent(saved_focus_) != handle_ ||
+      !IsWindowVisible(saved_focus_) || !IsWindowEnabled(saved_focus_)) {
+    return false;
+  }
+  SetFocus(saved_focus_);
+  return true;
+}
+
+// Enter presses the focused button: IsDialogMessage asks for the default
+// button's id and sends WM_COMMAND as if it were clicked.
+LRESULT FormWindow::DefaultButtonId() const {
+  const HWND focus = GetFocus();
+  const ChildWindow* child = ChildWindow::FromHandle(handle_, focus);
+  if (child == nullptr || !child->IsPushButton()) return 0;
+  return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+}
+
+bool FormWindow::Command(WPARAM wparam, LPARAM lparam) {
+  const WORD code = HIWORD(wparam);
+  HWND control = reinterpret_cast<HWND>(lparam);
+  if (control == nullptr) {
+    // A press the dialog manager reports by id alone.
+    if (code != BN_CLICKED) return false;
+    control = GetDlgItem(handle_, LOWORD(wparam));
+  }
+  ChildWindow* child = ChildWindow::FromHandle(handle_, control);
+  if (child == nullptr) return false;
+  child->Notify(code);  // last: the program's handler may do anything, even free the control
+  return true;
+}
+
+LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        RememberFocus();
+        return 0;
+      }
+      if (HIWORD(wparam) != 0) break;  // activated while minimised: nothing to focus
+      if (!RestoreFocus()) SetFocus(handle_);
+      form_.Activated();  // last: the program's handler may do anything
+      return 0;
+    case WM_SETFOCUS:
+      // The window itself holds nothing to type into.
+      if (RestoreFocus()) return 0;
+      break;
+    case WM_COMMAND:
+      if (Command(wparam, lparam)) return 0;
+      break;
+    case DM_GETDEFID:
+      return DefaultButtonId();
+    case WM_CTLCOLORSTATIC:
+      if (const ChildWindow* child = ChildWindow::FromHandle(handle_, reinterpret_cast<HWND>(lparam))) {
+        if (HBRUSH brush = child->StaticColors(reinterpret_cast<HDC>(wparam))) return reinterpret_cast<LRESULT>(brush);
+      }
+      break;
+    case WM_SYSCOMMAND:
+      // The application minimises as a whole; Windows hides its windows with it.
+      if ((wparam & 0xFFF0) == SC_MINIMIZE) {
+        backend_.MinimizeApplication();
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      // Hidden, not destroyed: the form's peer owns the window and frees it.
+      closed_ = true;
+      if (backend_.MainWindow() == this) PostQuitMessage(0);
+      ShowWindow(handle_, SW_HIDE);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(handle_, message, wparam, lparam);
+}
+
+}  // namespace gui::win32

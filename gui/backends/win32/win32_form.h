@@ -1,0 +1,64 @@
+#pragma once
+// A form's top-level window.
+
+#include <windows.h>
+
+#include <string>
+
+#include "gui/backends/win32/win32_icon.h"
+#include "gui/core/backend.h"
+#include "gui/core/form.h"
+
+namespace gui::win32 {
+
+class Win32Backend;
+class WindowClass;
+
+class FormWindow final : public FormPeer {
+ public:
+  // Creates the window, hidden, owned by `owner`, from the form's caption,
+  // client size, border, icon and position rule. Throws std::runtime_error
+  // when the window system cannot make it.
+  FormWindow(Win32Backend& backend, TForm& form, const WindowClass& window_class, HWND owner);
+  ~FormWindow() override;
+
+  // Left and top of the frame; width and height of the client area.
+  void SetBounds(int left, int top, int width, int height) override;
+  void SetText(const std::string& text) override;
+
+  HWND Handle() const { return handle_; }
+  TForm& Form() const { return form_; }
+  // The person closed the window: it stays hidden.
+  bool Closed() const { return closed_; }
+  // The id for the next child control.
+  int NextControlId() { return next_control_id_++; }
+
+  // Shows the window with the keyboard focus on the form's active control
+  // (or its first tab stop), tab stops in their tab order.
+  void Show();
+
+  // For the window procedure.
+  void Attach(HWND window) { handle_ = window; }
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  Backend& OwnerBackend();
+
+ private:
+  void SetClientSize(int width, int height);
+  void PlaceOnScreen();
+  HWND OrderTabStops();
+  void RememberFocus();
+  bool RestoreFocus();
+  LRESULT DefaultButtonId() const;
+  bool Command(WPARAM wparam, LPARAM lparam);
+
+  Win32Backend& backend_;
+  TForm& form_;
+  HWND handle_ = nullptr;
+  WindowIcons icons_;
+  // The control that had the focus when the window was last deactivated.
+  HWND saved_focus_ = nullptr;
+  bool closed_ = false;
+  int next_control_id_ = 101;
+};
+
+}  // namespace gui::win32

@@ -1,0 +1,10 @@
+// The tick count is the system's own.
+#include <windows.h>
+
+#include "gui/core/system.h"
+
+namespace gui {
+
+std::uint32_t GetTickCount() { return ::GetTickCount(); }
+
+}  // namespace gui
