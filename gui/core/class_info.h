@@ -112,7 +112,7 @@ class ClassBuilder {
 
   ClassBuilder& Text(std::string name, void (T::*set)(std::string)) {
     return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.tag == stream::Tag::String || value.tag == stream::Tag::LongString, "a string", value);
+      Expect(value.IsText(), "a string", value);
       (target.*set)(value.text);
     });
   }

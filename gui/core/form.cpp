@@ -40,6 +40,11 @@ TForm::~TForm() {
   DestroyPeer();
 }
 
+void TForm::SetActiveControl(TWinControl* control) {
+  if (control == this) throw PropertyError("a form cannot be its own active control ('" + Name() + "')");
+  active_control_ = control;
+}
+
 void TForm::SetIconData(std::span<const std::uint8_t> data) {
   if (data.size() < 4) throw PropertyError("icon data holds no byte count");
   const std::uint32_t count = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t{data[3]} << 24;

@@ -38,7 +38,8 @@ class TForm : public TWinControl {
 
   // The control that has the focus when the form first shows.
   TWinControl* ActiveControl() const { return active_control_; }
-  void SetActiveControl(TWinControl* control) { active_control_ = control; }
+  // One of the form's controls, or none; never the form itself.
+  void SetActiveControl(TWinControl* control);
 
   // Page sizes of the stored scroll ranges; kept as stored.
   int HorzScrollBarPage() const { return horz_page_; }

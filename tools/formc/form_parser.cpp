@@ -48,8 +48,9 @@ class Parser {
     SkipSpace();
     Expect(':');
     SkipSpace();
+    const Mark class_at = Here();
     object.class_name = ParseName("a class name");
-    if (object.class_name.size() >= 0xF0) Fail("class name longer than 239 characters");
+    if (object.class_name.size() >= 0xF0) FailAt(class_at, "class name longer than 239 characters");
     while (true) {
       SkipSpace();
       if (AtEnd()) Fail("missing 'end' for object '" + object.name + "'");
@@ -148,6 +149,7 @@ class Parser {
   }
 
   Value ParseHex() {
+    const Mark start = Here();
     Expect('{');
     std::vector<std::uint8_t> bytes;
     int pending = -1;
@@ -165,7 +167,7 @@ class Parser {
         pending = -1;
       }
     }
-    if (pending >= 0) Fail("odd number of hex digits");
+    if (pending >= 0) FailAt(start, "odd number of hex digits");
     return Value::Binary(std::move(bytes));
   }
 
@@ -174,8 +176,11 @@ class Parser {
     SkipSpace();
     const Mark path_at = Here();
     const std::string path = ParseString();
-    std::ifstream file(base_dir_ / path, std::ios::binary);
-    if (!file) FailAt(path_at, "cannot read '" + (base_dir_ / path).string() + "'");
+    // Only a plain file: reading a folder throws, and a device may never end.
+    std::error_code error;
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(base_dir_ / path, error)) file.open(base_dir_ / path, std::ios::binary);
+    if (!file.is_open()) FailAt(path_at, "cannot read '" + (base_dir_ / path).string() + "'");
     std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - 4) {
       FailAt(start, "picture too large");
@@ -188,20 +193,22 @@ class Parser {
   }
 
   std::string ParseName(const std::string& what) {
+    const Mark start = Here();
     if (AtEnd() || !IsNameStart(Peek())) Fail("expected " + what);
     std::string name;
     while (!AtEnd() && IsNameChar(Peek())) name += Advance();
-    if (name.size() > 255) Fail("name longer than 255 characters");
+    if (name.size() > 255) FailAt(start, "name longer than 255 characters");
     return name;
   }
 
   std::string ParseDottedName(const std::string& what) {
+    const Mark start = Here();
     std::string name = ParseName(what);
     while (!AtEnd() && Peek() == '.') {
       Advance();
       name += '.' + ParseName("a name after '.'");
     }
-    if (name.size() > 255) Fail("name longer than 255 characters");
+    if (name.size() > 255) FailAt(start, "name longer than 255 characters");
     return name;
   }
 
