@@ -77,7 +77,11 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
         }
       } else if (wparam == SIZE_RESTORED && main_window_hidden_) {
         main_window_hidden_ = false;
-        if (!main->Closed()) ShowWindow(main->Handle(), SW_SHOW);
+        if (main->Closed()) break;
+        // Activated once the restore is over: activated now, it would lose
+        // the activation to this window and be activated again.
+        ShowWindow(main->Handle(), SW_SHOWNA);
+        PostMessageW(handle_, kActivateMainWindow, 0, 0);
       }
       break;
     }

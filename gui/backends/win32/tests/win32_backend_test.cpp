@@ -1,0 +1,877 @@
+// Tests of the Win32 back end: picture scaling and frame styles, then real
+// windows (run under Wine on a display of its own: run_with_wine.sh).
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "gui/backends/win32/bitmap_scale.h"
+#include "gui/backends/win32/form_style.h"
+#include "gui/backends/win32/win32_backend.h"
+#include "gui/backends/win32/win32_controls.h"
+#include "gui/backends/win32/win32_form.h"
+#include "gui/core/controls.h"
+#include "gui/core/form.h"
+
+namespace {
+
+using namespace gui;
+using win32::ChildWindow;
+using win32::FormWindow;
+using win32::Win32Backend;
+
+// ---- a small harness: a test is a function; a failed check is reported and counted
+
+int g_failures = 0;
+const char* g_test = "";
+
+void Fail(const std::string& message, int line) {
+  ++g_failures;
+  std::fprintf(stderr, "FAILED %s (line %d): %s\n", g_test, line, message.c_str());
+}
+
+template <class T>
+std::string Show(const T& value) {
+  std::ostringstream out;
+  if constexpr (std::is_pointer_v<T>) {
+    out << reinterpret_cast<const void*>(value);
+  } else {
+    out << value;
+  }
+  return out.str();
+}
+
+std::string Show(const std::wstring& value) {
+  std::string narrow;
+  for (wchar_t c : value) {
+    if (c == L'\r') {
+      narrow += "\\r";
+    } else if (c == L'\n') {
+      narrow += "\\n";
+    } else {
+      narrow += c < 128 ? static_cast<char>(c) : '?';
+    }
+  }
+  return "\"" + narrow + "\"";
+}
+
+#define CHECK(condition, context)                                      \
+  do {                                                                 \
+    if (!(condition)) Fail(std::string(#condition) + ": " + (context), __LINE__); \
+  } while (0)
+
+#define CHECK_EQ(actual, expected, context)                                                              \
+  do {                                                                                                   \
+    const auto& check_actual = (actual);                                                                 \
+    const auto& check_expected = (expected);                                                             \
+    if (!(check_actual == check_expected)) {                                                             \
+      Fail(std::string(context) + ": " #actual " is " + Show(check_actual) + ", expected " + Show(check_expected), \
+           __LINE__);                                                                                    \
+    }                                                                                                    \
+  } while (0)
+
+Bitmap Picture(int width, int height, std::vector<std::uint8_t> bgr) { return Bitmap{width, height, std::move(bgr)}; }
+
+// ---- picture scaling
+
+void ScalingAveragesTheAreaEachPixelCovers() {
+  struct Case {
+    const char* name;
+    Bitmap source;
+    int width, height;
+    std::vector<std::uint8_t> expected;
+  };
+  const Case cases[] = {
+      {"same size is unchanged", Picture(2, 1, {1, 2, 3, 4, 5, 6}), 2, 1, {1, 2, 3, 4, 5, 6}},
+      {"2x2 to 1x1 averages all four, rounded",
+       Picture(2, 2, {0, 255, 1, 10, 255, 2, 20, 255, 2, 31, 255, 2}), 1, 1, {15, 255, 2}},
+      {"4x1 to 2x1 averages pairs", Picture(4, 1, {0, 0, 0, 100, 0, 0, 200, 0, 0, 50, 0, 0}), 2, 1,
+       {50, 0, 0, 125, 0, 0}},
+      {"3x1 to 2x1 shares the middle pixel", Picture(3, 1, {30, 0, 0, 60, 0, 0, 90, 0, 0}), 2, 1,
+       {40, 0, 0, 80, 0, 0}},
+      {"1x4 to 1x2 keeps the top row first", Picture(1, 4, {10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0}), 1, 2,
+       {15, 0, 0, 35, 0, 0}},
+      {"1x1 to 2x2 repeats the pixel", Picture(1, 1, {7, 8, 9}), 2, 2, {7, 8, 9, 7, 8, 9, 7, 8, 9, 7, 8, 9}},
+      {"channels stay apart", Picture(2, 1, {255, 0, 0, 0, 0, 255}), 1, 1, {128, 0, 128}},
+  };
+  for (const Case& c : cases) {
+    const Bitmap scaled = win32::ScaleBoxFilter(c.source, c.width, c.height);
+    CHECK_EQ(scaled.width, c.width, c.name);
+    CHECK_EQ(scaled.height, c.height, c.name);
+    CHECK(scaled.bgr == c.expected, c.name);
+  }
+
+  // An icon-sized case: 8 x 8 blocks of one colour each become one pixel each.
+  Bitmap blocks{128, 128, std::vector<std::uint8_t>(128 * 128 * 3)};
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      const auto value = static_cast<std::uint8_t>((y / 8) * 16 + x / 8);
+      for (int channel = 0; channel < 3; ++channel) blocks.bgr[(y * 128 + x) * 3 + channel] = value;
+    }
+  }
+  const Bitmap small = win32::ScaleBoxFilter(blocks, 16, 16);
+  int wrong = 0;
+  for (int i = 0; i < 16 * 16; ++i) wrong += small.bgr[i * 3] != i;
+  CHECK_EQ(wrong, 0, "pixels of 128 x 128 in 8 x 8 blocks scaled to 16 x 16 that are not their block's value");
+}
+
+void ScalingRefusesWhatItCannotScale() {
+  struct Case {
+    const char* name;
+    Bitmap source;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"empty picture", Picture(0, 0, {}), 16, 16},
+      {"data shorter than the size says", Picture(2, 2, {1, 2, 3}), 1, 1},
+      {"zero target width", Picture(1, 1, {1, 2, 3}), 0, 1},
+      {"negative target height", Picture(1, 1, {1, 2, 3}), 1, -1},
+  };
+  for (const Case& c : cases) {
+    bool threw = false;
+    try {
+      win32::ScaleBoxFilter(c.source, c.width, c.height);
+    } catch (const std::invalid_argument&) {
+      threw = true;
+    }
+    CHECK(threw, c.name);
+  }
+}
+
+// ---- frame styles
+
+void FrameStylesFollowBorderStyleAndIcons() {
+  using enum TFormBorderStyle;
+  constexpr TBorderIcons kSystem = BorderIconBit(TBorderIcon::biSystemMenu);
+  constexpr TBorderIcons kMin = BorderIconBit(TBorderIcon::biMinimize);
+  constexpr TBorderIcons kMax = BorderIconBit(TBorderIcon::biMaximize);
+  constexpr TBorderIcons kHelp = BorderIconBit(TBorderIcon::biHelp);
+  constexpr DWORD kBase = WS_CLIPCHILDREN;
+  struct Case {
+    const char* name;
+    TFormBorderStyle border;
+    TBorderIcons icons;
+    DWORD style, ex_style;
+  };
+  const Case cases[] = {
+      {"fixed frame with minimise box", bsSingle, kSystem | kMin, kBase | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0},
+      {"fixed frame never gets a maximise box", bsSingle, kSystem | kMin | kMax,
+       kBase | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0},
+      {"sizeable frame with every box", bsSizeable, kSystem | kMin | kMax,
+       kBase | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0},
+      {"boxes need the system menu", bsSizeable, kMin | kMax, kBase | WS_CAPTION | WS_THICKFRAME, 0},
+      {"no border has no caption buttons", bsNone, kSystem | kMin | kMax, kBase | WS_POPUP, 0},
+      {"dialog frame: system menu only", bsDialog, kSystem | kMin | kMax, kBase | WS_CAPTION | WS_SYSMENU,
+       WS_EX_DLGMODALFRAME},
+      {"dialog frame with help button", bsDialog, kSystem | kHelp, kBase | WS_CAPTION | WS_SYSMENU,
+       WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP},
+      {"help button not beside a minimise box", bsSingle, kSystem | kMin | kHelp,
+       kBase | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0},
+      {"tool window", bsToolWindow, kSystem | kMin, kBase | WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW},
+      {"sizeable tool window", bsSizeToolWin, kSystem | kMax, kBase | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU,
+       WS_EX_TOOLWINDOW},
+  };
+  for (const Case& c : cases) {
+    const win32::WindowStyles styles = win32::FormWindowStyles(c.border, c.icons);
+    CHECK_EQ(styles.style, c.style, c.name);
+    CHECK_EQ(styles.ex_style, c.ex_style, c.name);
+  }
+}
+
+// ---- real windows
+
+// A back end and a form on it; failures the back end shows are collected.
+struct Fixture {
+  std::vector<std::string> errors;
+  std::unique_ptr<Win32Backend> backend =
+      std::make_unique<Win32Backend>([this](const std::string& message) { errors.push_back(message); });
+  std::unique_ptr<TForm> form = std::make_unique<TForm>();
+  int activations = 0;
+
+  Fixture() {
+    backend->SetApplicationTitle("Fixture title");
+    form->SetCaption("Fixture form");
+    form->SetClientWidth(320);
+    form->SetClientHeight(240);
+    form->SetBorderStyle(TFormBorderStyle::bsSingle);
+    form->OnActivate = [this](TObject*) { ++activations; };
+  }
+
+  ~Fixture() {
+    for (const std::string& error : errors) Fail("the back end showed a failure: " + error, __LINE__);
+  }
+
+  template <class T>
+  T& Add(const char* name, int left, int top, int width, int height) {
+    T& control = form->InsertComponent(std::make_unique<T>());
+    control.SetName(name);
+    control.SetLeft(left);
+    control.SetTop(top);
+    control.SetWidth(width);
+    control.SetHeight(height);
+    return control;
+  }
+
+  void Create() { form->CreateWindowAndControls(*backend); }
+  FormWindow& Window() const { return dynamic_cast<FormWindow&>(*form->Window()); }
+  HWND Main() const { return Window().Handle(); }
+  static HWND Handle(const TControl& control) { return dynamic_cast<ChildWindow&>(*control.Peer()).Handle(); }
+};
+
+std::wstring TextOf(HWND window) {
+  const auto length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const auto got = static_cast<int>(SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
+
+// Handles the messages waiting, as the message loop would.
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// Plays steps inside Run's message loop, each posted behind whatever the step
+// before it posted. The steps end the run themselves; should they not, a guard
+// closes the main window so that Run ends, and the test fails.
+class Script {
+ public:
+  explicit Script(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
+    window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowSubclass(window_, Procedure, 1, 0);
+  }
+  ~Script() {
+    RemoveWindowSubclass(window_, Procedure, 1);
+    DestroyWindow(window_);
+  }
+
+  // Starts once Run runs.
+  void Start(HWND main) {
+    main_ = main;
+    PostMessageW(window_, kNextStep, 0, 0);
+    SetTimer(window_, 1, 20000, nullptr);
+  }
+  std::size_t StepsRun() const { return next_; }
+
+ private:
+  static constexpr UINT kNextStep = WM_APP + 7;
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+    auto* self = reinterpret_cast<Script*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == kNextStep) {
+      self->Step();
+      return 0;
+    }
+    if (message == WM_TIMER) {
+      KillTimer(window, 1);
+      Fail("the run did not end after its " + std::to_string(self->next_) + " steps", __LINE__);
+      PostMessageW(self->main_, WM_CLOSE, 0, 0);
+      return 0;
+    }
+    return DefSubclassProc(window, message, wparam, lparam);
+  }
+
+  void Step() {
+    if (next_ == steps_.size()) return;
+    try {
+      steps_[next_++]();
+    } catch (const std::exception& e) {
+      Fail(std::string("step threw: ") + e.what(), __LINE__);
+    }
+    PostMessageW(window_, kNextStep, 0, 0);
+  }
+
+  std::vector<std::function<void()>> steps_;
+  HWND window_ = nullptr;
+  HWND main_ = nullptr;
+  std::size_t next_ = 0;
+};
+
+void FormWindowHasTheFormsClientSizeFrameAndPlace() {
+  using enum TFormBorderStyle;
+  struct Case {
+    const char* name;
+    TFormBorderStyle border;
+    TPosition position;
+  };
+  const Case cases[] = {
+      {"fixed, centred", bsSingle, TPosition::poScreenCenter},
+      {"sizeable, centred", bsSizeable, TPosition::poScreenCenter},
+      {"dialog, designed place", bsDialog, TPosition::poDesigned},
+      {"tool window, designed place", bsToolWindow, TPosition::poDesigned},
+      {"no border, centred", bsNone, TPosition::poScreenCenter},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.form->SetClientWidth(450);
+    f.form->SetClientHeight(300);
+    f.form->SetLeft(37);
+    f.form->SetTop(53);
+    f.form->SetBorderStyle(c.border);
+    f.form->SetPosition(c.position);
+    f.Create();
+    const HWND main = f.Main();
+    RECT client{}, frame{};
+    GetClientRect(main, &client);
+    GetWindowRect(main, &frame);
+    CHECK_EQ(client.right, 450L, c.name);
+    CHECK_EQ(client.bottom, 300L, c.name);
+    if (c.position == TPosition::poScreenCenter) {
+      CHECK_EQ(frame.left, static_cast<LONG>((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2), c.name);
+      CHECK_EQ(frame.top, static_cast<LONG>((GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2), c.name);
+    } else {
+      CHECK_EQ(frame.left, 37L, c.name);
+      CHECK_EQ(frame.top, 53L, c.name);
+    }
+    const win32::WindowStyles styles = win32::FormWindowStyles(c.border, f.form->BorderIcons());
+    CHECK_EQ(StyleOf(main) & styles.style, static_cast<DWORD>(styles.style), c.name);
+    CHECK_EQ(TextOf(main), std::wstring(L"Fixture form"), c.name);
+    CHECK_EQ(GetWindow(main, GW_OWNER), f.backend->ApplicationHandle(), c.name);
+    CHECK(!IsWindowVisible(main), std::string(c.name) + ": shown before Run");
+  }
+}
+
+void ApplicationWindowCarriesTheTitle() {
+  Fixture f;
+  const HWND application = f.backend->ApplicationHandle();
+  CHECK_EQ(TextOf(application), std::wstring(L"Fixture title"), "first title");
+  f.backend->SetApplicationTitle("Second title");
+  CHECK_EQ(f.backend->ApplicationHandle(), application, "retitling keeps the window");
+  CHECK_EQ(TextOf(application), std::wstring(L"Second title"), "second title");
+  RECT frame{};
+  GetWindowRect(application, &frame);
+  CHECK_EQ(frame.right - frame.left, 0L, "application window width");
+  CHECK_EQ(frame.bottom - frame.top, 0L, "application window height");
+  CHECK_EQ(StyleOf(application), static_cast<DWORD>(WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
+           "application window style before Run");
+}
+
+void ControlsGetTheirClassStyleIdFontAndText() {
+  Fixture f;
+  TLabel& label = f.Add<TLabel>("Note", 8, 284, 436, 16);
+  label.SetCaption("Copyright & more");
+  TButton& button = f.Add<TButton>("Press", 8, 8, 432, 20);
+  button.SetCaption("TEST THIS");
+  TMemo& memo = f.Add<TMemo>("Log", 8, 32, 432, 247);
+  memo.SetReadOnly(true);
+  memo.SetScrollBars(TScrollStyle::ssAutoBoth);
+  memo.SetWordWrap(false);
+  f.Create();
+
+  struct Case {
+    const char* name;
+    const TControl& control;
+    const wchar_t* window_class;
+    DWORD style;
+    DWORD ex_style;
+    int id;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {"label", label, L"Static", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, -1, L"Copyright & more"},
+      {"button", button, L"Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 101, L"TEST THIS"},
+      {"memo", memo, L"Edit",
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
+           ES_AUTOVSCROLL,
+       WS_EX_CLIENTEDGE, 102, L""},
+  };
+  for (const Case& c : cases) {
+    const HWND window = Fixture::Handle(c.control);
+    wchar_t class_name[64] = {};
+    GetClassNameW(window, class_name, 64);
+    CHECK(lstrcmpiW(class_name, c.window_class) == 0, c.name);
+    CHECK_EQ(GetParent(window), f.Main(), c.name);
+    CHECK_EQ(StyleOf(window), c.style, c.name);
+    CHECK_EQ(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE, c.ex_style, c.name);
+    CHECK_EQ(GetDlgCtrlID(window), c.id, c.name);
+    CHECK_EQ(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), f.backend->Font(), c.name);
+    CHECK_EQ(TextOf(window), std::wstring(c.text), c.name);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(HWND_DESKTOP, f.Main(), reinterpret_cast<POINT*>(&rect), 2);
+    CHECK_EQ(rect.left, static_cast<LONG>(c.control.Left()), c.name);
+    CHECK_EQ(rect.top, static_cast<LONG>(c.control.Top()), c.name);
+    CHECK_EQ(rect.right - rect.left, static_cast<LONG>(c.control.Width()), c.name);
+    CHECK_EQ(rect.bottom - rect.top, static_cast<LONG>(c.control.Height()), c.name);
+  }
+
+  // Changes made through the core reach the windows.
+  button.SetCaption("Again");
+  CHECK_EQ(TextOf(Fixture::Handle(button)), std::wstring(L"Again"), "button caption set later");
+  f.form->SetCaption("Renamed");
+  CHECK_EQ(TextOf(f.Main()), std::wstring(L"Renamed"), "form caption set later");
+}
+
+void MemoStyleFollowsScrollBarsWrapAndReadOnly() {
+  using enum TScrollStyle;
+  constexpr DWORD kBars = WS_HSCROLL | WS_VSCROLL;
+  struct Case {
+    const char* name;
+    TScrollStyle bars;
+    bool word_wrap, read_only;
+    DWORD expected;  // of WS_HSCROLL, WS_VSCROLL, ES_AUTOHSCROLL, ES_READONLY
+  };
+  const Case cases[] = {
+      {"automatic bars, no wrap, read-only", ssAutoBoth, false, true, kBars | ES_AUTOHSCROLL | ES_READONLY},
+      {"both bars, no wrap", ssBoth, false, false, kBars | ES_AUTOHSCROLL},
+      {"wrapping drops the horizontal bar", ssBoth, true, false, WS_VSCROLL},
+      {"vertical bar only", ssVertical, false, false, WS_VSCROLL | ES_AUTOHSCROLL},
+      {"horizontal bar only", ssAutoHorizontal, false, false, WS_HSCROLL | ES_AUTOHSCROLL},
+      {"no bars, wrapping", ssNone, true, true, ES_READONLY},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    TMemo& memo = f.Add<TMemo>("Log", 0, 0, 100, 100);
+    memo.SetScrollBars(c.bars);
+    memo.SetWordWrap(c.word_wrap);
+    memo.SetReadOnly(c.read_only);
+    f.Create();
+    const DWORD style = StyleOf(Fixture::Handle(memo));
+    CHECK_EQ(style & (kBars | ES_AUTOHSCROLL | ES_READONLY), c.expected, c.name);
+    CHECK_EQ(style & (ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP),
+             static_cast<DWORD>(ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP), c.name);
+  }
+}
+
+// Counts whole-text replacements sent to a control.
+LRESULT CALLBACK CountSetText(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR count) {
+  if (message == WM_SETTEXT) ++*reinterpret_cast<int*>(count);
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+void MemoShowsItsLinesAndAppendsAtTheEnd() {
+  Fixture f;
+  TMemo& held = f.Add<TMemo>("Held", 0, 0, 100, 100);
+  held.Lines().Add("one");
+  held.Lines().Add("");
+  held.Lines().Add("three");
+  TMemo& log = f.Add<TMemo>("Log", 0, 100, 100, 100);
+  f.Create();
+  CHECK_EQ(TextOf(Fixture::Handle(held)), std::wstring(L"one\r\n\r\nthree"), "lines held before the window");
+  CHECK_EQ(TextOf(Fixture::Handle(log)), std::wstring(L""), "empty memo");
+
+  int set_text = 0;
+  SetWindowSubclass(Fixture::Handle(log), CountSetText, 1, reinterpret_cast<DWORD_PTR>(&set_text));
+  struct Step {
+    const char* line;
+    const wchar_t* text_after;
+  };
+  const Step steps[] = {{"first", L"first"},
+                        {"second", L"first\r\nsecond"},
+                        {"", L"first\r\nsecond\r\n"},
+                        {"after an empty one", L"first\r\nsecond\r\n\r\nafter an empty one"}};
+  for (const Step& step : steps) {
+    log.Lines().Add(step.line);
+    CHECK_EQ(TextOf(Fixture::Handle(log)), std::wstring(step.text_after), std::string("after adding \"") + step.line + "\"");
+  }
+  held.Lines().Add("four");
+  CHECK_EQ(TextOf(Fixture::Handle(held)), std::wstring(L"one\r\n\r\nthree\r\nfour"), "appended after held lines");
+  CHECK_EQ(set_text, 0, "times the whole text was set while appending");
+  RemoveWindowSubclass(Fixture::Handle(log), CountSetText, 1);
+}
+
+void MemoKeepsEveryLinePastTheDefaultLimit() {
+  Fixture f;
+  TMemo& log = f.Add<TMemo>("Log", 0, 0, 100, 100);
+  log.SetWordWrap(false);  // one line on the screen per line of the log
+  f.Create();
+  // 2,000 lines of 30 characters: twice the edit control's default 30,000.
+  std::wstring expected;
+  for (int i = 0; i < 2000; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "TEST completed at %012d", i);
+    log.Lines().Add(line);
+    if (i > 0) expected += L"\r\n";
+    for (const char* c = line; *c; ++c) expected += static_cast<wchar_t>(*c);
+  }
+  const std::wstring text = TextOf(Fixture::Handle(log));
+  CHECK_EQ(text.size(), expected.size(), "length of 2,000 lines");
+  CHECK(text == expected, "2,000 lines arrive whole and in order");
+  CHECK_EQ(SendMessageW(Fixture::Handle(log), EM_GETLINECOUNT, 0, 0), static_cast<LRESULT>(2000), "line count");
+}
+
+void MemoRefusesAPartLineAndKeepsItsText() {
+  Fixture f;
+  TMemo& log = f.Add<TMemo>("Log", 0, 0, 100, 100);
+  f.Create();
+  log.Lines().Add("kept");
+  // A control that takes only a few more characters, as a full one would.
+  SendMessageW(Fixture::Handle(log), EM_SETLIMITTEXT, 8, 0);
+  bool threw = false;
+  try {
+    log.Lines().Add("much too long for it");
+  } catch (const std::runtime_error& e) {
+    threw = true;
+    CHECK(std::string(e.what()).find("did not take the whole line") != std::string::npos, e.what());
+  }
+  CHECK(threw, "appending past the control's limit throws");
+  CHECK_EQ(TextOf(Fixture::Handle(log)), std::wstring(L"kept"), "text after the refused line");
+  CHECK_EQ(log.Lines().Count(), static_cast<std::size_t>(1), "lines after the refused line");
+}
+
+void TabStopsFollowTabOrderAndTheFocusStartsOnTheFirst() {
+  struct Case {
+    const char* name;
+    bool active_control;  // the form names the memo as its active control
+  };
+  for (const Case& c : {Case{"first tab stop", false}, Case{"the form's active control", true}}) {
+    Fixture f;
+    // Created in one order, tabbed through in another.
+    TButton& late = f.Add<TButton>("Late", 8, 8, 100, 20);
+    late.SetTabOrder(1);
+    TButton& early = f.Add<TButton>("Early", 8, 40, 100, 20);
+    early.SetTabOrder(0);
+    f.Add<TLabel>("Label", 8, 70, 100, 20);
+    TMemo& memo = f.Add<TMemo>("Memo", 8, 100, 100, 60);
+    memo.SetTabOrder(2);
+    if (c.active_control) f.form->SetActiveControl(&memo);
+    f.Create();
+    f.Window().Show();
+
+    const HWND main = f.Main();
+    const HWND e = Fixture::Handle(early), l = Fixture::Handle(late), m = Fixture::Handle(memo);
+    CHECK_EQ(GetNextDlgTabItem(main, e, FALSE), l, std::string(c.name) + ": after Early");
+    CHECK_EQ(GetNextDlgTabItem(main, l, FALSE), m, std::string(c.name) + ": after Late");
+    CHECK_EQ(GetNextDlgTabItem(main, m, FALSE), e, std::string(c.name) + ": after Memo");
+    CHECK_EQ(GetFocus(), c.active_control ? m : e, std::string(c.name) + ": focus when first shown");
+    CHECK_EQ(f.activations, 1, std::string(c.name) + ": activations when first shown");
+  }
+}
+
+// A key press as the message loop gets it, handled as Run handles it.
+void PressKey(HWND target, WPARAM key) {
+  MSG message{target, WM_KEYDOWN, key, 1, 0, {}};
+  if (!IsDialogMessageW(GetAncestor(target, GA_ROOT), &message)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  Pump();
+}
+
+void KeysMoveTheFocusAndPressTheFocusedButton() {
+  Fixture f;
+  TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
+  TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
+  memo.SetTabOrder(1);
+  memo.SetReadOnly(true);
+  int clicks = 0;
+  button.OnClick = [&](TObject* sender) {
+    ++clicks;
+    CHECK(sender == &button, "the click's sender");
+  };
+  f.Create();
+  f.Window().Show();
+  const HWND b = Fixture::Handle(button), m = Fixture::Handle(memo);
+
+  struct Step {
+    const char* name;
+    WPARAM key;
+    HWND focus_after;
+    int clicks_after;
+  };
+  const Step steps[] = {
+      {"Enter on the button presses it", VK_RETURN, b, 1},
+      {"Tab from the button reaches the memo", VK_TAB, m, 1},
+      {"Enter in the memo presses nothing", VK_RETURN, m, 1},
+      {"Tab from the memo is not kept by it", VK_TAB, b, 1},
+      {"Enter again", VK_RETURN, b, 2},
+  };
+  for (const Step& step : steps) {
+    PressKey(GetFocus(), step.key);
+    CHECK_EQ(GetFocus(), step.focus_after, step.name);
+    CHECK_EQ(clicks, step.clicks_after, step.name);
+  }
+
+  // The answers the dialog manager works from.
+  SetFocus(b);
+  CHECK_EQ(SendMessageW(f.Main(), DM_GETDEFID, 0, 0), static_cast<LRESULT>(MAKELRESULT(101, DC_HASDEFID)),
+           "default button while the button has the focus");
+  SetFocus(m);
+  CHECK_EQ(SendMessageW(f.Main(), DM_GETDEFID, 0, 0), static_cast<LRESULT>(0), "default button while the memo has the focus");
+  MSG tab{m, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  MSG enter{m, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+  const auto tab_code = SendMessageW(m, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab));
+  const auto enter_code = SendMessageW(m, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter));
+  CHECK_EQ(tab_code & (DLGC_WANTTAB | DLGC_WANTALLKEYS), static_cast<LRESULT>(0), "memo's claim on Tab");
+  CHECK(enter_code & DLGC_WANTALLKEYS, "the memo still claims other keys");
+
+  // A click, and commands that name no control of the form.
+  SendMessageW(b, BM_CLICK, 0, 0);
+  CHECK_EQ(clicks, 3, "clicks after BM_CLICK");
+  SendMessageW(f.Main(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  SendMessageW(f.Main(), WM_COMMAND, MAKEWPARAM(101, EN_CHANGE), reinterpret_cast<LPARAM>(m));
+  CHECK_EQ(clicks, 3, "clicks after commands that press nothing");
+}
+
+void ActivationRestoresTheFocusAndRunsOnActivate() {
+  Fixture f;
+  f.Add<TButton>("Button", 8, 8, 100, 20);
+  TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
+  memo.SetTabOrder(1);
+  f.Create();
+  f.Window().Show();
+  CHECK_EQ(f.activations, 1, "activations when shown");
+
+  SetFocus(Fixture::Handle(memo));
+  const HWND other = CreateWindowExW(0, L"STATIC", L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+  SetActiveWindow(other);
+  Pump();
+  CHECK(GetActiveWindow() != f.Main(), "the other window took the activation");
+  CHECK_EQ(f.activations, 1, "activations after switching away");
+  SetActiveWindow(f.Main());
+  Pump();
+  CHECK_EQ(GetFocus(), Fixture::Handle(memo), "focus after switching back");
+  CHECK_EQ(f.activations, 2, "activations after switching back");
+  DestroyWindow(other);
+  Pump();
+}
+
+std::vector<std::uint8_t> IconPixels(HICON icon, int& width, int& height) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return {};
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+  width = bitmap.bmWidth;
+  height = bitmap.bmHeight;
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  const HDC screen = GetDC(nullptr);
+  GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(height), pixels.data(), &format, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return pixels;
+}
+
+void TitleBarIconsShowTheFormsPicture() {
+  Fixture f;
+  // Red on top, blue below: a picture drawn bottom row first would be upside down.
+  const int side = 4 * GetSystemMetrics(SM_CXSMICON);
+  Bitmap picture{side, side, std::vector<std::uint8_t>(static_cast<std::size_t>(side * side * 3))};
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      std::uint8_t* pixel = &picture.bgr[static_cast<std::size_t>((y * side + x) * 3)];
+      pixel[0] = y < side / 2 ? 0 : 255;
+      pixel[2] = y < side / 2 ? 255 : 0;
+    }
+  }
+  // The form takes its icon as stored: a byte count, then a BMP file (bottom row first).
+  std::vector<std::uint8_t> file(54 + picture.bgr.size());
+  auto put32 = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(side));
+  put32(22, static_cast<std::uint32_t>(side));
+  file[26] = 1;
+  file[28] = 24;
+  const std::size_t row = static_cast<std::size_t>(side) * 3;
+  for (int y = 0; y < side; ++y) {
+    std::copy_n(&picture.bgr[static_cast<std::size_t>(side - 1 - y) * row], row, &file[54 + static_cast<std::size_t>(y) * row]);
+  }
+  std::vector<std::uint8_t> data(4);
+  for (int i = 0; i < 4; ++i) data[i] = static_cast<std::uint8_t>(file.size() >> (8 * i));
+  data.insert(data.end(), file.begin(), file.end());
+  f.form->SetIconData(data);
+  f.Create();
+
+  struct Case {
+    const char* name;
+    WPARAM which;
+    int side;
+  };
+  const Case cases[] = {{"big icon", ICON_BIG, side}, {"small icon", ICON_SMALL, GetSystemMetrics(SM_CXSMICON)}};
+  for (const Case& c : cases) {
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(f.Main(), WM_GETICON, c.which, 0));
+    CHECK(icon != nullptr, c.name);
+    if (icon == nullptr) continue;
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> pixels = IconPixels(icon, width, height);
+    CHECK_EQ(width, c.side, c.name);
+    CHECK_EQ(height, c.side, c.name);
+    if (pixels.empty()) continue;
+    auto at = [&](int x, int y) { return &pixels[static_cast<std::size_t>((y * width + x) * 4)]; };
+    CHECK_EQ(static_cast<int>(at(0, 0)[2]), 255, std::string(c.name) + ": red in the top left corner");
+    CHECK_EQ(static_cast<int>(at(0, 0)[0]), 0, std::string(c.name) + ": no blue in the top left corner");
+    CHECK_EQ(static_cast<int>(at(width - 1, height - 1)[0]), 255, std::string(c.name) + ": blue in the bottom right corner");
+    CHECK_EQ(static_cast<int>(at(width - 1, height - 1)[2]), 0, std::string(c.name) + ": no red in the bottom right corner");
+  }
+}
+
+void RunShowsTheWindowsAndEndsWhenTheMainWindowCloses() {
+  Fixture f;
+  TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
+  f.form->SetActiveControl(&button);
+  f.Create();
+  const HWND main = f.Main();
+  const HWND application = f.backend->ApplicationHandle();
+  Script script({[&] {
+    CHECK(IsWindowVisible(main), "main window shown");
+    CHECK(IsWindowVisible(application), "application window shown: it carries the taskbar entry");
+    CHECK_EQ(GetActiveWindow(), main, "active window");
+    CHECK_EQ(GetFocus(), Fixture::Handle(button), "focus");
+    CHECK_EQ(f.activations, 1, "activations");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+  }});
+  script.Start(main);
+  f.backend->Run(*f.form);
+  CHECK_EQ(script.StepsRun(), static_cast<std::size_t>(1), "steps run before the window closed");
+  CHECK(IsWindow(main), "closing keeps the window for its owner to free");
+  CHECK(!IsWindowVisible(main), "closing hides the window");
+}
+
+void MinimisingTheMainWindowMinimisesTheApplication() {
+  Fixture f;
+  f.Add<TButton>("Button", 8, 8, 100, 20);
+  TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
+  memo.SetTabOrder(1);
+  f.Create();
+  const HWND main = f.Main();
+  const HWND application = f.backend->ApplicationHandle();
+  Script script({
+      [&] {
+        SetFocus(Fixture::Handle(memo));
+        SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      },
+      [&] {
+        CHECK(IsIconic(application), "application window minimised");
+        CHECK(!IsIconic(main), "main window itself not minimised");
+        CHECK(!IsWindowVisible(main), "main window hidden with its owner");
+        SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+      },
+      [&] {
+        CHECK(!IsIconic(application), "application window restored");
+        CHECK(IsWindowVisible(main), "main window back");
+        CHECK_EQ(GetActiveWindow(), main, "active window after restoring");
+        CHECK_EQ(GetFocus(), Fixture::Handle(memo), "focus after restoring");
+        CHECK_EQ(f.activations, 2, "activations: the first show and the restore");
+        PostMessageW(main, WM_CLOSE, 0, 0);
+      },
+  });
+  script.Start(main);
+  f.backend->Run(*f.form);
+  CHECK_EQ(script.StepsRun(), static_cast<std::size_t>(3), "steps run before the window closed");
+}
+
+void ClosingTheApplicationWindowClosesTheMainWindow() {
+  Fixture f;
+  f.Create();
+  const HWND main = f.Main();
+  const HWND application = f.backend->ApplicationHandle();
+  Script script({[&] { PostMessageW(application, WM_CLOSE, 0, 0); }});
+  script.Start(main);
+  f.backend->Run(*f.form);
+  CHECK(IsWindow(application), "the application window outlives the forms it owns");
+  CHECK(!IsWindowVisible(main), "main window closed");
+}
+
+void OwnersFreeTheirWindows() {
+  Fixture f;
+  TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
+  f.Create();
+  const HWND main = f.Main();
+  const HWND control = Fixture::Handle(button);
+  const HWND application = f.backend->ApplicationHandle();
+  f.form.reset();
+  CHECK(!IsWindow(control), "control window after its form is freed");
+  CHECK(!IsWindow(main), "form window after the form is freed");
+  CHECK(IsWindow(application), "application window while the back end lives");
+  f.backend.reset();
+  CHECK(!IsWindow(application), "application window after the back end is freed");
+}
+
+void CreationFailuresNameTheWindowAndTheSystemError() {
+  Fixture f;
+  f.form->SetClientWidth(100);
+  f.Create();
+  // A child of a window that is gone cannot be created.
+  TButton button;
+  button.SetName("Orphan");
+  const HWND main = f.Main();
+  SetWindowLongPtrW(main, GWLP_USERDATA, 0);
+  DestroyWindow(main);
+  std::string message;
+  try {
+    f.backend->CreateButton(button, *f.form->Window());
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  CHECK(message.find("button \"Orphan\"") != std::string::npos, "message: " + message);
+  CHECK(message.find("CreateWindowEx") != std::string::npos, "message: " + message);
+  CHECK(message.find("(error 1400") != std::string::npos, "message names the invalid window handle: " + message);
+}
+
+struct Test {
+  const char* name;
+  void (*run)();
+};
+
+const Test kTests[] = {
+    {"ScalingAveragesTheAreaEachPixelCovers", ScalingAveragesTheAreaEachPixelCovers},
+    {"ScalingRefusesWhatItCannotScale", ScalingRefusesWhatItCannotScale},
+    {"FrameStylesFollowBorderStyleAndIcons", FrameStylesFollowBorderStyleAndIcons},
+    {"FormWindowHasTheFormsClientSizeFrameAndPlace", FormWindowHasTheFormsClientSizeFrameAndPlace},
+    {"ApplicationWindowCarriesTheTitle", ApplicationWindowCarriesTheTitle},
+    {"ControlsGetTheirClassStyleIdFontAndText", ControlsGetTheirClassStyleIdFontAndText},
+    {"MemoStyleFollowsScrollBarsWrapAndReadOnly", MemoStyleFollowsScrollBarsWrapAndReadOnly},
+    {"MemoShowsItsLinesAndAppendsAtTheEnd", MemoShowsItsLinesAndAppendsAtTheEnd},
+    {"MemoKeepsEveryLinePastTheDefaultLimit", MemoKeepsEveryLinePastTheDefaultLimit},
+    {"MemoRefusesAPartLineAndKeepsItsText", MemoRefusesAPartLineAndKeepsItsText},
+    {"TabStopsFollowTabOrderAndTheFocusStartsOnTheFirst", TabStopsFollowTabOrderAndTheFocusStartsOnTheFirst},
+    {"KeysMoveTheFocusAndPressTheFocusedButton", KeysMoveTheFocusAndPressTheFocusedButton},
+    {"ActivationRestoresTheFocusAndRunsOnActivate", ActivationRestoresTheFocusAndRunsOnActivate},
+    {"TitleBarIconsShowTheFormsPicture", TitleBarIconsShowTheFormsPicture},
+    {"RunShowsTheWindowsAndEndsWhenTheMainWindowCloses", RunShowsTheWindowsAndEndsWhenTheMainWindowCloses},
+    {"MinimisingTheMainWindowMinimisesTheApplication", MinimisingTheMainWindowMinimisesTheApplication},
+    {"ClosingTheApplicationWindowClosesTheMainWindow", ClosingTheApplicationWindowClosesTheMainWindow},
+    {"OwnersFreeTheirWindows", OwnersFreeTheirWindows},
+    {"CreationFailuresNameTheWindowAndTheSystemError", CreationFailuresNameTheWindowAndTheSystemError},
+};
+
+}  // namespace
+
+// Runs every test, or those whose names contain the first argument.
+int main(int argc, char** argv) {
+  const std::string filter = argc > 1 ? argv[1] : "";
+  int run = 0;
+  for (const Test& test : kTests) {
+    if (std::string(test.name).find(filter) == std::string::npos) continue;
+    g_test = test.name;
+    const int failures_before = g_failures;
+    try {
+      test.run();
+    } catch (const std::exception& e) {
+      Fail(std::string("threw: ") + e.what(), 0);
+    }
+    ++run;
+    std::printf("%s %s\n", g_failures == failures_before ? "ok    " : "FAILED", test.name);
+  }
+  std::printf("%d tests, %d failed checks\n", run, g_failures);
+  return g_failures == 0 && run > 0 ? 0 : 1;
+}
