@@ -140,6 +140,8 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       {"hex not closed", head + "  Data = {0A", "2:13", "missing '}'"},
       {"unknown file for bitmap", head + "  Icon.Data = bitmap 'nothere.bmp'\nend\n", "2:22", "cannot read"},
       {"bitmap naming a folder", head + "  Icon.Data = bitmap '.'\nend\n", "2:22", "cannot read"},
+      {"bitmap naming a device", head + "  Icon.Data = bitmap '/dev/zero'\nend\n", "2:22", "cannot read"},
+      {"bitmap that fails part-way", head + "  Icon.Data = bitmap '/proc/self/mem'\nend\n", "2:22", "cannot read"},
       {"bitmap without a file name", head + "  Icon.Data = bitmap\nend\n", "3:1", "expected '''"},
       {"text after the final end", head + "end\nobject B: TB\nend\n", "3:1", "unexpected text after the final 'end'"},
       {"stray character after the final end", head + "end\n;", "3:1", "unexpected text"},
@@ -172,6 +174,27 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
     }
   }
+}
+
+TEST(FormParser, RefusesAPictureOverItsLimit) {
+  const fs::path dir = fs::temp_directory_path() / ("formc_test_picture_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "huge.bmp").close();
+  fs::resize_file(dir / "huge.bmp", (std::uintmax_t{64} << 20) + 1);  // sparse: no disk taken
+  std::ofstream(dir / "limit.bmp").close();
+  fs::resize_file(dir / "limit.bmp", std::uintmax_t{64} << 20);
+  const std::string head = "object A: TA\n  Icon.Data = bitmap ";
+  try {
+    formc::ParseForm(head + "'huge.bmp'\nend\n", "t.form", dir);
+    ADD_FAILURE() << "parsed without complaint";
+  } catch (const formc::ParseError& e) {
+    EXPECT_STREQ(e.what(), "t.form:2:15: picture larger than 64 MiB");
+  }
+  const StoredObject root = formc::ParseForm(head + "'limit.bmp'\nend\n", "t.form", dir);
+  const Bytes& data = root.properties.at(0).value.bytes;
+  ASSERT_EQ(data.size(), (std::size_t{64} << 20) + 4);
+  EXPECT_EQ(data[3], 4);  // 64 MiB is 0x04000000
+  fs::remove_all(dir);
 }
 
 TEST(FormParser, AcceptsNestingUpToItsLimit) { EXPECT_NO_THROW(formc::ParseForm(Nested(33), "t.form", kUnitDir)); }

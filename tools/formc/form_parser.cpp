@@ -18,6 +18,8 @@ ParseError::ParseError(const std::string& file, int line, int column, const std:
 namespace {
 
 constexpr int kMaxDepth = 32;
+// Far beyond any icon; bounds what a stray file name can cost.
+constexpr std::size_t kMaxPicture = std::size_t{64} << 20;
 
 class Parser {
   struct Mark {
@@ -175,20 +177,25 @@ class Parser {
   Value ParseBitmap(const Mark& start) {
     SkipSpace();
     const Mark path_at = Here();
-    const std::string path = ParseString();
-    // Only a plain file: reading a folder throws, and a device may never end.
+    const std::filesystem::path path = base_dir_ / ParseString();
+    const std::string cannot_read = "cannot read '" + path.string() + "'";
+    // Only a plain file: a folder or a device may fail part-way or never end.
     std::error_code error;
     std::ifstream file;
-    if (std::filesystem::is_regular_file(base_dir_ / path, error)) file.open(base_dir_ / path, std::ios::binary);
-    if (!file.is_open()) FailAt(path_at, "cannot read '" + (base_dir_ / path).string() + "'");
-    std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - 4) {
-      FailAt(start, "picture too large");
+    if (std::filesystem::is_regular_file(path, error)) file.open(path, std::ios::binary);
+    if (!file.is_open()) FailAt(path_at, cannot_read);
+    std::vector<std::uint8_t> data(4);  // the byte count goes in front
+    constexpr std::size_t kChunk = 1 << 16;
+    while (file) {
+      const std::size_t at = data.size();
+      data.resize(at + kChunk);
+      file.read(reinterpret_cast<char*>(data.data() + at), kChunk);
+      data.resize(at + static_cast<std::size_t>(file.gcount()));
+      if (data.size() - 4 > kMaxPicture) FailAt(start, "picture larger than 64 MiB");
     }
-    const auto count = static_cast<std::uint32_t>(bytes.size());
-    std::vector<std::uint8_t> data = {static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(count >> 8),
-                                      static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 24)};
-    data.insert(data.end(), bytes.begin(), bytes.end());
+    if (file.bad()) FailAt(path_at, cannot_read);
+    const auto count = static_cast<std::uint32_t>(data.size() - 4);
+    for (int i = 0; i < 4; ++i) data[i] = static_cast<std::uint8_t>(count >> (8 * i));
     return Value::Binary(std::move(data));
   }
 
