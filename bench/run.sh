@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The benchmarks in one command: builds everything, runs the host library
+# benchmark and the Wine benchmark (the program against the floor), and
+# writes bench/results.md. Prints figures; a missed target is not a failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/build.sh
+
+win=build/win64
+program=$win/app/win64_test.exe
+floor=$win/bench/floor/bench_floor.exe
+probe=$win/bench/wine/bench_probe.exe
+# Built by scripts/build.sh once the cross build takes these folders in.
+if [[ ! -f $floor || ! -f $probe ]]; then
+  cmake --build "$win" --target bench_floor bench_probe
+fi
+
+host_out=$(mktemp)
+trap 'rm -f "$host_out"' EXIT
+echo "=== host library benchmark"
+build/host/bench/host/library_bench | tee "$host_out"
+
+echo
+echo "=== Wine benchmark: the program against the floor"
+/usr/bin/python3 bench/wine/run_bench.py --program "$program" --floor "$floor" --probe "$probe" \
+  --host-bench "$host_out" --notes bench/wine/findings.md --out bench/results.md "$@"

@@ -1,0 +1,504 @@
+#!/usr/bin/python3
+"""The Win64 program against the floor program (the same window written straight
+against the Windows API), both under Wine on one Xvfb, one fresh prefix, one
+virtual desktop. Rounds alternate the two programs, so that both see the same
+machine; the figures are medians over the rounds.
+
+Measures start-up, time per press, private bytes after start and after 1,500
+presses, and the program files' stripped sizes; prints a table and writes it,
+with the machine and the host library benchmark's closing lines, to a Markdown
+file. A missed target is reported, never a failure: the exit status is non-zero
+only when something could not be measured.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import queue
+import re
+import select
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+DESKTOP_SIZE = (1024, 768)
+WINE_FONTS = "/usr/share/wine/fonts"
+STRIP = "x86_64-w64-mingw32-strip"
+
+TARGETS = {
+    "startup": 1.10,
+    "press": 1.10,
+    "memory": 1.20,
+    "size": 1.50,
+}
+SIZE_LIMIT = 300 * 1024
+
+
+class Unmeasurable(Exception):
+    pass
+
+
+class Wine:
+    """One Xvfb, one fresh prefix on a virtual desktop, and the probe running in it."""
+
+    def __init__(self, probe_exe, workdir):
+        self.probe_exe = probe_exe
+        self.tmp = tempfile.mkdtemp(prefix="wine-bench-", dir=workdir)
+        self.xvfb = None
+        self.env = None
+        self.probe = None
+        self.answers = queue.Queue()
+
+    def __enter__(self):
+        try:
+            self._start_xvfb()
+            self._make_prefix()
+            self._start_probe()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP_SIZE,
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=open(os.path.join(self.tmp, "xvfb.log"), "wb"))
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + 30
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise Unmeasurable("Xvfb did not report its display within 30 s")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Unmeasurable("Xvfb exited before reporting its display")
+                number += chunk
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.display = ":" + number.decode().strip()
+
+    def _run(self, cmd, timeout, env=None):
+        # To a file, not a pipe: wineserver -p stays behind holding its output open.
+        log_path = os.path.join(self.tmp, "setup.log")
+        with open(log_path, "ab") as log:
+            try:
+                r = subprocess.run(cmd, env=env or self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, timeout=timeout)
+            except subprocess.TimeoutExpired:
+                raise Unmeasurable("%s did not finish within %d s" % (" ".join(cmd), timeout)) from None
+        if r.returncode != 0:
+            with open(log_path, "rb") as log:
+                tail = log.read()[-2000:].decode(errors="replace")
+            raise Unmeasurable("%s failed (%d): %s" % (" ".join(cmd), r.returncode, tail))
+
+    def _make_prefix(self):
+        prefix = os.path.join(self.tmp, "prefix")
+        os.mkdir(prefix)
+        self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=prefix, WINEDEBUG="-all")
+        self.env.pop("WINEDLLOVERRIDES", None)
+        # A persistent server: every later start finds it running, as it would on a desktop.
+        self._run(["wineserver", "-p"], 30)
+        self._run(["wineboot", "--init"], 300, env=dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml="))
+        reg = os.path.join(self.tmp, "desktop.reg")
+        with open(reg, "w") as f:
+            f.write("REGEDIT4\n\n"
+                    "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n\"Desktop\"=\"Default\"\n\n"
+                    "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"
+                    "\"Default\"=\"%dx%d\"\n" % DESKTOP_SIZE)
+        self._run(["wine", "reg", "import", reg], 60)
+        fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
+        os.makedirs(fonts, exist_ok=True)
+        if os.path.isdir(WINE_FONTS):
+            for name in os.listdir(WINE_FONTS):
+                target = os.path.join(fonts, name)
+                if not os.path.exists(target):
+                    os.symlink(os.path.join(WINE_FONTS, name), target)
+
+    def _start_probe(self):
+        self.probe = subprocess.Popen(["wine", self.probe_exe], env=self.env, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                      start_new_session=True)
+        answers = self.answers
+
+        def pump(stream):
+            for line in stream:
+                answers.put((time.monotonic(), line))
+            answers.put((time.monotonic(), None))
+
+        threading.Thread(target=pump, args=(self.probe.stdout,), daemon=True).start()
+
+    def send(self, command):
+        self.probe.stdin.write((command + "\n").encode())
+        self.probe.stdin.flush()
+
+    def receive(self, what, timeout):
+        """The probe's next answer and the time it arrived."""
+        try:
+            at, line = self.answers.get(timeout=timeout)
+        except queue.Empty:
+            raise Unmeasurable("the probe did not answer %r within %d s" % (what, timeout)) from None
+        if line is None:
+            raise Unmeasurable("the probe ended while answering %r" % what)
+        answer = json.loads(line)
+        if "error" in answer:
+            raise Unmeasurable("probe, %s: %s" % (what, answer["error"]))
+        return at, answer
+
+    def ask(self, command, timeout=120):
+        self.send(command)
+        return self.receive(command, timeout)[1]
+
+    def close(self):
+        if self.probe and self.probe.poll() is None:
+            try:
+                self.send("quit")
+            except OSError:
+                pass
+        if self.env:
+            try:
+                subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired:
+                pass
+        if self.probe:
+            try:
+                self.probe.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.probe.pid, 9)
+                self.probe.wait()
+            self.probe = None
+        if self.xvfb:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+            self.xvfb = None
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def unix_private_bytes(pid):
+    """RssAnon + VmSwap of a Unix process: what Wine reports as its private bytes."""
+    total = 0
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(("RssAnon:", "VmSwap:")):
+                    total += int(line.split()[1]) * 1024
+    except OSError:
+        return None
+    return total
+
+
+def cpu_ms(pid):
+    """User and system time of a Unix process so far, all its threads, in ms."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
+
+
+def private_bytes(mem):
+    """PrivateUsage where Wine fills it in; Wine 8.0 leaves it 0 and fills PagefileUsage,
+    which Windows documents as the same commit charge."""
+    if mem["private_bytes"]:
+        return mem["private_bytes"], "PrivateUsage"
+    return mem["pagefile_usage"], "PagefileUsage"
+
+
+def one_run(wine, exe, presses, memory_presses):
+    """Starts the program, measures it, closes it. Returns a dict of figures."""
+    wine.send("wait-ready 60000")
+    started = time.monotonic()
+    proc = subprocess.Popen(["wine", exe], env=wine.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        at, ready = wine.receive("wait-ready", 90)
+        if not ready["ready"]:
+            raise Unmeasurable("%s: no ready window within 60 s: %s" % (os.path.basename(exe), ready))
+        figures = {"startup_ms": (at - started) * 1000.0, "ready": ready, "startup_cpu_ms": cpu_ms(proc.pid)}
+        mem = wine.ask("memory")
+        figures["private_start"], figures["private_source"] = private_bytes(mem)
+        figures["working_set_start"] = mem["working_set"]
+        figures["unix_private_start"] = unix_private_bytes(proc.pid)
+
+        cpu_before = cpu_ms(proc.pid)
+        timed = wine.ask("press %d" % presses, timeout=presses * 0.5 + 60)
+        cpu_after = cpu_ms(proc.pid)
+        figures["press_cpu_ms"] = (cpu_after - cpu_before) / presses if cpu_before is not None else None
+        if not timed["ok"]:
+            raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
+                               % (os.path.basename(exe), presses, timed))
+        figures["press_ms"] = timed["per_press_ms"]
+        figures["press_median_ms"] = timed["median_press_ms"]
+        rest = memory_presses - presses
+        if rest > 0:
+            more = wine.ask("press %d" % rest, timeout=rest * 0.5 + 60)
+            if not more["ok"]:
+                raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
+                                   % (os.path.basename(exe), rest, more))
+            figures["lines"] = more["lines_after"]
+        else:
+            figures["lines"] = timed["lines_after"]
+        mem = wine.ask("memory")
+        figures["private_pressed"], _ = private_bytes(mem)
+        figures["working_set_pressed"] = mem["working_set"]
+        figures["unix_private_pressed"] = unix_private_bytes(proc.pid)
+
+        wine.ask("close")
+        if not wine.ask("wait-gone 20000")["gone"]:
+            raise Unmeasurable("%s: the window did not close" % os.path.basename(exe))
+        figures["exit_status"] = proc.wait(30)
+        return figures
+    finally:
+        if proc.poll() is None:
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, 9)
+                proc.wait()
+
+
+def stripped_size(exe, workdir):
+    copy = os.path.join(workdir, "stripped-" + os.path.basename(exe))
+    shutil.copyfile(exe, copy)
+    subprocess.run([STRIP, "--strip-all", copy], check=True)
+    size = os.path.getsize(copy)
+    os.remove(copy)
+    return size
+
+
+def section_sizes(exe):
+    """Raw sizes of the PE sections, largest first (for explaining a size)."""
+    try:
+        import pefile
+    except ImportError:
+        return []
+    pe = pefile.PE(exe, fast_load=True)
+    out = [(s.Name.rstrip(b"\0").decode(errors="replace"), s.SizeOfRawData) for s in pe.sections]
+    pe.close()
+    return sorted(out, key=lambda x: -x[1])
+
+
+def machine():
+    cpu = "unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    wine_version = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    return {
+        "date": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
+        "uname": " ".join(platform.uname()),
+        "cpu": "%s (%d cores)" % (cpu, os.cpu_count() or 0),
+        "wine": wine_version,
+    }
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def verdict(ratio, target, extra=True):
+    return "PASS" if ratio <= target and extra else "MISS"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--program", required=True, help="the Win64 program (win64_test.exe)")
+    ap.add_argument("--floor", required=True, help="the floor program (bench_floor.exe)")
+    ap.add_argument("--probe", required=True, help="bench_probe.exe")
+    ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--presses", type=int, default=300, help="presses timed per run")
+    ap.add_argument("--memory-presses", type=int, default=1500,
+                    help="presses in all before the second memory reading")
+    ap.add_argument("--host-bench", help="a file with the host library benchmark's output")
+    ap.add_argument("--out", help="Markdown file to write the results to")
+    ap.add_argument("--notes", help="Markdown file whose text is added to the results")
+    args = ap.parse_args()
+
+    for path in (args.program, args.floor, args.probe):
+        if not os.path.isfile(path):
+            print("no such file: %s" % path, file=sys.stderr)
+            return 2
+    subjects = [("floor", os.path.abspath(args.floor)), ("program", os.path.abspath(args.program))]
+    same = os.path.samefile(args.program, args.floor)
+
+    runs = {name: [] for name, _ in subjects}
+    load_before = os.getloadavg()
+    began = time.monotonic()
+    try:
+        with Wine(os.path.abspath(args.probe), None) as wine:
+            print("prefix ready in %.0f s" % (time.monotonic() - began), flush=True)
+            # One unmeasured start of each, so that neither is the first to load Wine's DLLs.
+            for name, exe in subjects:
+                one_run(wine, exe, 10, 10)
+            for r in range(args.rounds):
+                order = subjects if r % 2 == 0 else subjects[::-1]
+                for name, exe in order:
+                    f = one_run(wine, exe, args.presses, args.memory_presses)
+                    runs[name].append(f)
+                    print("round %d %-7s start %6.1f ms  press %6.2f ms  private %5.0f KiB -> %5.0f KiB"
+                          "  (exit %d)" % (r + 1, name, f["startup_ms"], f["press_ms"],
+                                           f["private_start"] / 1024, f["private_pressed"] / 1024,
+                                           f["exit_status"]), flush=True)
+    except Unmeasurable as e:
+        print("could not measure: %s" % e, file=sys.stderr)
+        return 1
+    elapsed = time.monotonic() - began
+    load_after = os.getloadavg()
+
+    def med(name, key):
+        return median([f[key] for f in runs[name]])
+
+    sizes = {name: stripped_size(exe, tempfile.gettempdir()) for name, exe in subjects}
+    rows = []
+
+    def row(label, key, unit, scale, target, note=""):
+        fl, pr = med("floor", key) / scale, med("program", key) / scale
+        ratio = pr / fl if fl else float("inf")
+        rows.append((label, fl, pr, unit, ratio, target, verdict(ratio, target), note))
+
+    row("start-up to the painted window with its banner", "startup_ms", "ms", 1, TARGETS["startup"])
+    row("press to line (mean of %d BM_CLICKs)" % args.presses, "press_ms", "ms", 1, TARGETS["press"])
+    row("private bytes after start", "private_start", "KiB", 1024, TARGETS["memory"])
+    row("private bytes after %d presses" % args.memory_presses, "private_pressed", "KiB", 1024,
+        TARGETS["memory"])
+    fl, pr = sizes["floor"] / 1024, sizes["program"] / 1024
+    rows.append(("program file, stripped", fl, pr, "KiB", pr / fl, TARGETS["size"],
+                 verdict(pr / fl, TARGETS["size"], sizes["program"] < SIZE_LIMIT),
+                 "and under %d KiB" % (SIZE_LIMIT // 1024)))
+
+    exits = {name: sorted({f["exit_status"] for f in runs[name]}) for name, _ in subjects}
+    m = machine()
+    table = ["| measure | floor | program | unit | program/floor | target | result |",
+             "| --- | ---: | ---: | --- | ---: | --- | --- |"]
+    for label, fl, pr, unit, ratio, target, v, note in rows:
+        table.append("| %s | %.*f | %.*f | %s | %.2f | <= %.2f%s | %s |"
+                     % (label, 2 if unit == "ms" and fl < 100 else 1, fl, 2 if unit == "ms" and pr < 100 else 1,
+                        pr, unit, ratio, target, " " + note if note else "", v))
+
+    detail = ["| figure (medians) | floor | program |", "| --- | ---: | ---: |"]
+
+    def drow(label, key, fmt):
+        detail.append("| %s | %s | %s |" % (label, fmt(med("floor", key)), fmt(med("program", key))))
+
+    kib = lambda v: "%.0f KiB" % (v / 1024)
+    ms = lambda v: "%.1f ms" % v
+    drow("press to line, median single press", "press_median_ms", lambda v: "%.2f ms" % v)
+    if all(f["press_cpu_ms"] is not None for n in runs for f in runs[n]):
+        drow("CPU time of the program's process per press (/proc, 10 ms ticks)", "press_cpu_ms",
+             lambda v: "%.2f ms" % v)
+        drow("CPU time of the program's process from start to ready (/proc)", "startup_cpu_ms", ms)
+    detail.append("| start-up, window first visible (probe's clock, from its wait) | %s | %s |" % (
+        ms(median([f["ready"]["visible_ms"] for f in runs["floor"]])),
+        ms(median([f["ready"]["visible_ms"] for f in runs["program"]]))))
+    detail.append("| start-up, banner in the log (probe's clock) | %s | %s |" % (
+        ms(median([f["ready"]["banner_ms"] for f in runs["floor"]])),
+        ms(median([f["ready"]["banner_ms"] for f in runs["program"]]))))
+    drow("working set after start", "working_set_start", kib)
+    drow("working set after %d presses" % args.memory_presses, "working_set_pressed", kib)
+    if all(f["unix_private_start"] is not None for n in runs for f in runs[n]):
+        drow("RssAnon+VmSwap of the Unix process after start (/proc)", "unix_private_start", kib)
+        drow("RssAnon+VmSwap after %d presses (/proc)" % args.memory_presses, "unix_private_pressed", kib)
+    detail.append("| log lines at the end | %d | %d |" % (med("floor", "lines"), med("program", "lines")))
+    detail.append("| exit status | %s | %s |" % (exits["floor"], exits["program"]))
+    secs = {name: section_sizes(exe) for name, exe in subjects}
+    detail.append("| file sections (raw bytes) | %s | %s |" % tuple(
+        ", ".join("%s %d" % s for s in secs[name]) for name, _ in subjects))
+
+    spread = ["| round | floor start-up | program start-up | floor press | program press |",
+              "| ---: | ---: | ---: | ---: | ---: |"]
+    for i in range(args.rounds):
+        a, b = runs["floor"][i], runs["program"][i]
+        spread.append("| %d | %.1f ms | %.1f ms | %.2f ms | %.2f ms |" % (
+            i + 1, a["startup_ms"], b["startup_ms"], a["press_ms"], b["press_ms"]))
+
+    print()
+    print("\n".join(table))
+    print()
+    print("\n".join(detail))
+    print("\nWine benchmark took %.0f s" % elapsed)
+
+    if args.out:
+        out = ["# Benchmark results", "",
+               "Written by `bench/run.sh` on %s." % m["date"], "",
+               "- Machine: `%s`" % m["uname"],
+               "- CPU: %s" % m["cpu"],
+               "- Load average (1, 5, 15 min) before the Wine benchmark: %.2f %.2f %.2f; after: %.2f %.2f %.2f"
+               % (load_before + load_after),
+               "- Wine: %s, one Xvfb, one fresh prefix on a %dx%d virtual desktop" % ((m["wine"],) + DESKTOP_SIZE),
+               "- Program: `%s`; floor: `%s`%s" % (os.path.relpath(args.program), os.path.relpath(args.floor),
+                                                   " (the same file: a dry run)" if same else ""),
+               "",
+               "## The Win64 program against the floor, under Wine", "",
+               "%d rounds, floor and program alternating (the order swapped each round), after one unmeasured "
+               "start of each; medians over the rounds." % args.rounds, "",
+               "\n".join(table), "",
+               "### How each figure is taken", "",
+               "- **Start-up**: from just before `Popen([\"wine\", exe])` to the moment the probe (a console "
+               "program already running in the same prefix, polling every 2 ms) sees the main window visible, "
+               "the banner's lines at the start of its log (`WM_GETTEXT` of the EDIT control) and no update "
+               "region left on the window or any of its children (`GetUpdateRect`), that is, painted. This "
+               "includes starting a Wine process, which is the same for both programs.",
+               "- **Press to line**: the probe sends %d `BM_CLICK`s to the button with `SendMessage`, which "
+               "returns once the click has been handled, the line appended and the edit control repainted; the "
+               "figure is the elapsed time divided by the count (`QueryPerformanceCounter`). Before and after, "
+               "the probe reads the log and checks that it gained exactly that many lines, each "
+               "`TEST completed at <number>`, with the old text unchanged." % args.presses,
+               "- **Memory**: `GetProcessMemoryInfo(PROCESS_MEMORY_COUNTERS_EX).PrivateUsage` from the probe, "
+               "once the window is ready and again after %d presses in all. Wine answers it for another "
+               "process from `/proc/<pid>/status` (`RssAnon` + `VmSwap`), so it counts Wine's own private "
+               "memory in the process too; the same figure read directly from `/proc` is in the table "
+               "below as a check." % args.memory_presses,
+               "- **Size**: each program file's size after `%s --strip-all` of a copy." % STRIP,
+               "",
+               "### Details", "",
+               "\n".join(detail), "",
+               "Per round:", "",
+               "\n".join(spread), "",
+               "The Wine benchmark took %.0f s (prefix set-up included)." % elapsed]
+        if args.notes and os.path.isfile(args.notes):
+            with open(args.notes) as f:
+                out += ["", f.read().strip()]
+        out += ["", "## The library alone, on the host", ""]
+        if args.host_bench and os.path.isfile(args.host_bench):
+            with open(args.host_bench) as f:
+                text = f.read().rstrip("\n").splitlines()
+            out += ["`build/host/bench/host/library_bench`, on the in-memory back end:", "", "```"]
+            out += text
+            out += ["```"]
+        else:
+            out += ["(not run)"]
+        with open(args.out, "w") as f:
+            f.write("\n".join(out) + "\n")
+        print("wrote %s" % args.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
