@@ -28,6 +28,7 @@ stage "host tests under sanitizers" scripts/test-sanitizers.sh
 stage "whole program under valgrind" scripts/test-valgrind.sh
 stage "Win64 program file and end-to-end tests under Wine" ctest --preset win64
 stage "reproducible build" scripts/test-reproducible.sh
+stage "fuzzing the stored form reader and the form compiler" tests/fuzz/run.sh 60
 
 echo
 [[ $failed -eq 0 ]] || echo "failed stages: ${failures[*]}"
