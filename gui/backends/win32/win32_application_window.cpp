@@ -60,7 +60,8 @@ void ApplicationWindow::ActivateMainWindow() {
   // A message box or other window the main window is waiting for goes first.
   HWND target = GetLastActivePopup(main->Handle());
   if (target == nullptr || !IsWindowVisible(target) || !IsWindowEnabled(target)) target = main->Handle();
-  if (IsWindowVisible(target) && IsWindowEnabled(target)) SetActiveWindow(target);
+  // Foreground as well as active: the person brought the application back.
+  if (IsWindowVisible(target) && IsWindowEnabled(target)) SetForegroundWindow(target);
 }
 
 LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
