@@ -8,6 +8,16 @@ namespace gui {
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// fputs rather than fprintf: the Windows runtime's own, no formatting code linked in.
+void PrintError(const std::string& message) noexcept {
+  std::fputs(message.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
 const ClassInfo& TApplication::StaticClass() {
   static const ClassInfo info = ClassBuilder<TApplication>("TApplication", nullptr).Build();
   return info;
@@ -48,7 +58,7 @@ void TApplication::HandleException(const std::string& message) noexcept {
   if (backend_) {
     backend_->ShowError(message);
   } else {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    PrintError(message);
   }
 }
 
@@ -82,7 +92,7 @@ void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender
     if (TApplication* application = OwningApplication(origin)) {
       application->HandleException(message);
     } else {
-      std::fprintf(stderr, "%s\n", message.c_str());
+      PrintError(message);
     }
   }
 }
@@ -101,7 +111,7 @@ int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
     Application = nullptr;
   } catch (...) {
     Application = nullptr;
-    std::fprintf(stderr, "%s\n", Describe(std::current_exception()).c_str());
+    PrintError(Describe(std::current_exception()));
     status = 1;
   }
   return status;

@@ -109,7 +109,8 @@ void Win32Backend::Run(TForm& main_form) {
 }
 
 void Win32Backend::ShowError(const std::string& message) noexcept {
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fputs(message.c_str(), stderr);
+  std::fputc('\n', stderr);
   std::fflush(stderr);
   try {
     if (error_display_) {
