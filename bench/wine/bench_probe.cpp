@@ -105,12 +105,13 @@ bool isPressLine(const std::wstring &line) {
     return std::all_of(line.begin() + n, line.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-// Dark pixels on the screen in a rectangle (screen coordinates): text and
-// frames drawn on the light face of a control.
-int darkPixels(RECT r) {
+// Whether a rectangle of the screen (screen coordinates) shows a drawn control:
+// mostly a light face, with some dark text or frame on it. An unpainted area
+// shows whatever was there before, such as the desktop, and fails one or the other.
+bool drawnOnScreen(RECT r) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
-        return 0;
+        return false;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = w;
@@ -123,18 +124,20 @@ int darkPixels(RECT r) {
     void *bits = nullptr;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    int dark = 0;
+    int dark = 0, light = 0;
     if (BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY)) {
         const auto *px = static_cast<const DWORD *>(bits);
-        for (int i = 0; i < w * h; ++i)
-            if (((px[i] >> 16) & 255) + ((px[i] >> 8) & 255) + (px[i] & 255) < 300)
-                ++dark;
+        for (int i = 0; i < w * h; ++i) {
+            const unsigned sum = ((px[i] >> 16) & 255) + ((px[i] >> 8) & 255) + (px[i] & 255);
+            dark += sum < 300;
+            light += sum > 600;
+        }
     }
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
-    return dark;
+    return dark >= 40 && light * 2 > w * h;
 }
 
 RECT clientOnScreen(HWND h) {
@@ -163,7 +166,7 @@ bool painted(HWND main, HWND log) {
             r.bottom = std::min<LONG>(r.bottom, r.top + 16); // the banner's first line
         else
             GetWindowRect(c, &r);
-        if (darkPixels(r) < 40)
+        if (!drawnOnScreen(r))
             return false;
     }
     return true;

@@ -123,6 +123,11 @@ class Wine:
                     "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"
                     "\"Default\"=\"%dx%d\"\n" % DESKTOP_SIZE)
         self._run(["wine", "reg", "import", reg], 60)
+        # The desktop that wineboot started is not a virtual one: restart the
+        # server so that the next program starts the desktop anew from the registry.
+        self._run(["wineserver", "-k"], 30)
+        self._run(["wineserver", "-w"], 30)
+        self._run(["wineserver", "-p"], 30)
         fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
         os.makedirs(fonts, exist_ok=True)
         if os.path.isdir(WINE_FONTS):
@@ -226,8 +231,9 @@ def private_bytes(mem):
     return mem["pagefile_usage"], "PagefileUsage"
 
 
-def one_run(wine, exe, presses, memory_presses):
-    """Starts the program, measures it, closes it. Returns a dict of figures."""
+def one_run(wine, exe, presses, memory_presses, screenshot=None):
+    """Starts the program, measures it, closes it. Returns a dict of figures.
+    With memory_presses 0, takes no second memory reading."""
     wine.send("wait-ready 60000")
     started = time.monotonic()
     proc = subprocess.Popen(["wine", exe], env=wine.env, stdin=subprocess.DEVNULL,
@@ -237,6 +243,9 @@ def one_run(wine, exe, presses, memory_presses):
         if not ready["ready"]:
             raise Unmeasurable("%s: no ready window within 60 s: %s" % (os.path.basename(exe), ready))
         figures = {"startup_ms": (at - started) * 1000.0, "ready": ready, "startup_cpu_ms": cpu_ms(proc.pid)}
+        if screenshot:
+            subprocess.run(["import", "-display", wine.display, "-window", "root", screenshot], timeout=60,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         mem = wine.ask("memory")
         figures["private_start"], figures["private_source"] = private_bytes(mem)
         figures["working_set_start"] = mem["working_set"]
@@ -251,19 +260,19 @@ def one_run(wine, exe, presses, memory_presses):
                                % (os.path.basename(exe), presses, timed))
         figures["press_ms"] = timed["per_press_ms"]
         figures["press_median_ms"] = timed["median_press_ms"]
-        rest = memory_presses - presses
-        if rest > 0:
-            more = wine.ask("press %d" % rest, timeout=rest * 0.5 + 60)
-            if not more["ok"]:
-                raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
-                                   % (os.path.basename(exe), rest, more))
-            figures["lines"] = more["lines_after"]
-        else:
+        if memory_presses:
             figures["lines"] = timed["lines_after"]
-        mem = wine.ask("memory")
-        figures["private_pressed"], _ = private_bytes(mem)
-        figures["working_set_pressed"] = mem["working_set"]
-        figures["unix_private_pressed"] = unix_private_bytes(proc.pid)
+            rest = memory_presses - presses
+            if rest > 0:
+                more = wine.ask("press %d" % rest, timeout=rest * 0.5 + 60)
+                if not more["ok"]:
+                    raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
+                                       % (os.path.basename(exe), rest, more))
+                figures["lines"] = more["lines_after"]
+            mem = wine.ask("memory")
+            figures["private_pressed"], _ = private_bytes(mem)
+            figures["working_set_pressed"] = mem["working_set"]
+            figures["unix_private_pressed"] = unix_private_bytes(proc.pid)
 
         wine.ask("close")
         if not wine.ask("wait-gone 20000")["gone"]:
@@ -336,6 +345,9 @@ def main():
     ap.add_argument("--presses", type=int, default=300, help="presses timed per run")
     ap.add_argument("--memory-presses", type=int, default=1500,
                     help="presses in all before the second memory reading")
+    ap.add_argument("--memory-rounds", type=int, default=3,
+                    help="rounds that go on to the second memory reading (it varies little)")
+    ap.add_argument("--screenshot", help="PNG of the screen when the first measured window is ready")
     ap.add_argument("--host-bench", help="a file with the host library benchmark's output")
     ap.add_argument("--out", help="Markdown file to write the results to")
     ap.add_argument("--notes", help="Markdown file whose text is added to the results")
@@ -360,12 +372,14 @@ def main():
             for r in range(args.rounds):
                 order = subjects if r % 2 == 0 else subjects[::-1]
                 for name, exe in order:
-                    f = one_run(wine, exe, args.presses, args.memory_presses)
+                    shot = args.screenshot if r == 0 and name == "program" else None
+                    f = one_run(wine, exe, args.presses, args.memory_presses if r < args.memory_rounds else 0,
+                                shot)
                     runs[name].append(f)
-                    print("round %d %-7s start %6.1f ms  press %6.2f ms  private %5.0f KiB -> %5.0f KiB"
-                          "  (exit %d)" % (r + 1, name, f["startup_ms"], f["press_ms"],
-                                           f["private_start"] / 1024, f["private_pressed"] / 1024,
-                                           f["exit_status"]), flush=True)
+                    print("round %d %-7s start %6.1f ms  press %6.2f ms  private %5.0f KiB%s  (exit %d)"
+                          % (r + 1, name, f["startup_ms"], f["press_ms"], f["private_start"] / 1024,
+                             " -> %5.0f KiB" % (f["private_pressed"] / 1024) if "private_pressed" in f else "",
+                             f["exit_status"]), flush=True)
     except Unmeasurable as e:
         print("could not measure: %s" % e, file=sys.stderr)
         return 1
@@ -373,7 +387,7 @@ def main():
     load_after = os.getloadavg()
 
     def med(name, key):
-        return median([f[key] for f in runs[name]])
+        return median([f[key] for f in runs[name] if key in f])
 
     sizes = {name: stripped_size(exe, tempfile.gettempdir()) for name, exe in subjects}
     rows = []
@@ -393,6 +407,8 @@ def main():
                  verdict(pr / fl, TARGETS["size"], sizes["program"] < SIZE_LIMIT),
                  "and under %d KiB" % (SIZE_LIMIT // 1024)))
 
+    source = sorted({f["private_source"] for n in runs for f in runs[n]})
+    source = " / ".join(source)
     exits = {name: sorted({f["exit_status"] for f in runs[name]}) for name, _ in subjects}
     m = machine()
     table = ["| measure | floor | program | unit | program/floor | target | result |",
@@ -422,10 +438,14 @@ def main():
         ms(median([f["ready"]["banner_ms"] for f in runs["program"]]))))
     drow("working set after start", "working_set_start", kib)
     drow("working set after %d presses" % args.memory_presses, "working_set_pressed", kib)
+    detail.append("| start-up, window painted (probe's clock) | %s | %s |" % (
+        ms(median([f["ready"]["painted_ms"] for f in runs["floor"]])),
+        ms(median([f["ready"]["painted_ms"] for f in runs["program"]]))))
     if all(f["unix_private_start"] is not None for n in runs for f in runs[n]):
         drow("RssAnon+VmSwap of the Unix process after start (/proc)", "unix_private_start", kib)
         drow("RssAnon+VmSwap after %d presses (/proc)" % args.memory_presses, "unix_private_pressed", kib)
-    detail.append("| log lines at the end | %d | %d |" % (med("floor", "lines"), med("program", "lines")))
+    detail.append("| log lines after %d presses (banner included) | %d | %d |"
+                  % (args.memory_presses, med("floor", "lines"), med("program", "lines")))
     detail.append("| exit status | %s | %s |" % (exits["floor"], exits["program"]))
     secs = {name: section_sizes(exe) for name, exe in subjects}
     detail.append("| file sections (raw bytes) | %s | %s |" % tuple(
@@ -462,19 +482,25 @@ def main():
                "### How each figure is taken", "",
                "- **Start-up**: from just before `Popen([\"wine\", exe])` to the moment the probe (a console "
                "program already running in the same prefix, polling every 2 ms) sees the main window visible, "
-               "the banner's lines at the start of its log (`WM_GETTEXT` of the EDIT control) and no update "
-               "region left on the window or any of its children (`GetUpdateRect`), that is, painted. This "
-               "includes starting a Wine process, which is the same for both programs.",
+               "the banner's lines at the start of its log (`WM_GETTEXT` of the EDIT control) and the window "
+               "painted on the screen: the client area's face in the button-face colour, and every control, "
+               "and the log's first line, showing a light face with dark text on it (read back with `BitBlt` "
+               "from the screen; Wine answers `GetUpdateRect` for another process's window with \"nothing to "
+               "paint\" even right after `InvalidateRect`, so it cannot tell). No settle time is added. The "
+               "figure includes starting a Wine process, the same for both programs.",
                "- **Press to line**: the probe sends %d `BM_CLICK`s to the button with `SendMessage`, which "
                "returns once the click has been handled, the line appended and the edit control repainted; the "
                "figure is the elapsed time divided by the count (`QueryPerformanceCounter`). Before and after, "
                "the probe reads the log and checks that it gained exactly that many lines, each "
                "`TEST completed at <number>`, with the old text unchanged." % args.presses,
-               "- **Memory**: `GetProcessMemoryInfo(PROCESS_MEMORY_COUNTERS_EX).PrivateUsage` from the probe, "
-               "once the window is ready and again after %d presses in all. Wine answers it for another "
-               "process from `/proc/<pid>/status` (`RssAnon` + `VmSwap`), so it counts Wine's own private "
-               "memory in the process too; the same figure read directly from `/proc` is in the table "
-               "below as a check." % args.memory_presses,
+               "- **Memory**: private bytes from the probe with `GetProcessMemoryInfo(PROCESS_MEMORY_COUNTERS_EX)`, "
+               "once the window is ready (every round) and again after %d presses in all (the first %d rounds; "
+               "it varies by a few KiB). Wine 8.0 leaves `PrivateUsage` at 0 for every process, so the figure "
+               "is `%s`, which Windows documents as the same commit charge and which Wine fills with the "
+               "process's `RssAnon` + `VmSwap` from `/proc/<pid>/status`: the private memory of the whole "
+               "process, Wine's own included (the same for both programs). The figure read directly from "
+               "`/proc` is in the details as a check, with the working set (`WorkingSetSize`, Wine's `VmRSS`)."
+               % (args.memory_presses, min(args.memory_rounds, args.rounds), source),
                "- **Size**: each program file's size after `%s --strip-all` of a copy." % STRIP,
                "",
                "### Details", "",
