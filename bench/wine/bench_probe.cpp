@@ -150,26 +150,36 @@ RECT clientOnScreen(HWND h) {
 // What a person would see: the window's face painted, text on every control,
 // and the banner's first line in the log. Read from the screen, since Wine
 // answers GetUpdateRect for another process's window with "nothing to paint"
-// even right after InvalidateRect.
-bool painted(HWND main, HWND log) {
+// even right after InvalidateRect. Notes in `seen` when each part was first
+// seen drawn (face, then the children in z-order), to tell which one is late.
+bool painted(HWND main, HWND log, double now, std::vector<double> &seen) {
     RECT face = clientOnScreen(main);
     HDC screen = GetDC(nullptr);
     COLORREF corner = GetPixel(screen, face.left + 2, face.top + 2);
     ReleaseDC(nullptr, screen);
-    if (corner != GetSysColor(COLOR_BTNFACE))
-        return false;
+    bool all = true;
+    auto note = [&](size_t i, bool drawn) {
+        if (seen.size() <= i)
+            seen.resize(i + 1, -1);
+        if (drawn && seen[i] < 0)
+            seen[i] = now;
+        all = all && drawn;
+    };
+    note(0, corner == GetSysColor(COLOR_BTNFACE));
+    size_t i = 1;
     for (HWND c = GetWindow(main, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         if (!IsWindowVisible(c))
             continue;
-        RECT r = c == log ? clientOnScreen(c) : RECT{};
-        if (c == log)
+        RECT r{};
+        if (c == log) {
+            r = clientOnScreen(c);
             r.bottom = std::min<LONG>(r.bottom, r.top + 16); // the banner's first line
-        else
+        } else {
             GetWindowRect(c, &r);
-        if (!drawnOnScreen(r))
-            return false;
+        }
+        note(i++, drawnOnScreen(r));
     }
-    return true;
+    return all;
 }
 
 DWORD processOf(HWND h) {
@@ -184,6 +194,7 @@ std::string cmdWaitReady(DWORD timeoutMs) {
     const double start = nowMs();
     unsigned polls = 0;
     double seenVisible = -1, seenBanner = -1;
+    std::vector<double> seenDrawn;
     for (;; Sleep(2)) {
         ++polls;
         const double t = nowMs() - start;
@@ -203,13 +214,18 @@ std::string cmdWaitReady(DWORD timeoutMs) {
         std::wstring text;
         if (!logText(log, text) || text.compare(0, wcslen(kBanner), kBanner) != 0)
             continue;
+        // Later than t: the program answers WM_GETTEXT only once it is back in its message loop.
         if (seenBanner < 0)
-            seenBanner = t;
-        if (!painted(main, log))
+            seenBanner = nowMs() - start;
+        if (!painted(main, log, nowMs() - start, seenDrawn))
             continue;
+        std::string drawn = "[";
+        for (size_t i = 0; i < seenDrawn.size(); ++i)
+            drawn += fmt("%s%.1f", i ? "," : "", seenDrawn[i]);
+        drawn += "]";
         return fmt("{\"ready\":true,\"pid\":%lu,\"polls\":%u,\"visible_ms\":%.1f,\"banner_ms\":%.1f,"
-                   "\"painted_ms\":%.1f}",
-                   processOf(main), polls, seenVisible, seenBanner, nowMs() - start);
+                   "\"painted_ms\":%.1f,\"drawn_ms\":%s}",
+                   processOf(main), polls, seenVisible, seenBanner, nowMs() - start, drawn.c_str());
     }
 }
 

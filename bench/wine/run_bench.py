@@ -233,7 +233,8 @@ def private_bytes(mem):
 
 def one_run(wine, exe, presses, memory_presses, screenshot=None):
     """Starts the program, measures it, closes it. Returns a dict of figures.
-    With memory_presses 0, takes no second memory reading."""
+    With presses 0, measures the start alone; with memory_presses 0, takes no
+    second memory reading."""
     wine.send("wait-ready 60000")
     started = time.monotonic()
     proc = subprocess.Popen(["wine", exe], env=wine.env, stdin=subprocess.DEVNULL,
@@ -251,29 +252,8 @@ def one_run(wine, exe, presses, memory_presses, screenshot=None):
         figures["working_set_start"] = mem["working_set"]
         figures["unix_private_start"] = unix_private_bytes(proc.pid)
 
-        cpu_before = cpu_ms(proc.pid)
-        timed = wine.ask("press %d" % presses, timeout=presses * 0.5 + 60)
-        cpu_after = cpu_ms(proc.pid)
-        figures["press_cpu_ms"] = (cpu_after - cpu_before) / presses if cpu_before is not None else None
-        if not timed["ok"]:
-            raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
-                               % (os.path.basename(exe), presses, timed))
-        figures["press_ms"] = timed["per_press_ms"]
-        figures["press_median_ms"] = timed["median_press_ms"]
-        if memory_presses:
-            figures["lines"] = timed["lines_after"]
-            rest = memory_presses - presses
-            if rest > 0:
-                more = wine.ask("press %d" % rest, timeout=rest * 0.5 + 60)
-                if not more["ok"]:
-                    raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
-                                       % (os.path.basename(exe), rest, more))
-                figures["lines"] = more["lines_after"]
-            mem = wine.ask("memory")
-            figures["private_pressed"], _ = private_bytes(mem)
-            figures["working_set_pressed"] = mem["working_set"]
-            figures["unix_private_pressed"] = unix_private_bytes(proc.pid)
-
+        if presses:
+            press(wine, proc, exe, presses, memory_presses, figures)
         wine.ask("close")
         if not wine.ask("wait-gone 20000")["gone"]:
             raise Unmeasurable("%s: the window did not close" % os.path.basename(exe))
@@ -286,6 +266,32 @@ def one_run(wine, exe, presses, memory_presses, screenshot=None):
             except subprocess.TimeoutExpired:
                 os.killpg(proc.pid, 9)
                 proc.wait()
+
+
+def press(wine, proc, exe, presses, memory_presses, figures):
+    """Times the presses, then goes on to the second memory reading."""
+    cpu_before = cpu_ms(proc.pid)
+    timed = wine.ask("press %d" % presses, timeout=presses * 0.5 + 60)
+    cpu_after = cpu_ms(proc.pid)
+    figures["press_cpu_ms"] = (cpu_after - cpu_before) / presses if cpu_before is not None else None
+    if not timed["ok"]:
+        raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
+                           % (os.path.basename(exe), presses, timed))
+    figures["press_ms"] = timed["per_press_ms"]
+    figures["press_median_ms"] = timed["median_press_ms"]
+    if memory_presses:
+        figures["lines"] = timed["lines_after"]
+        rest = memory_presses - presses
+        if rest > 0:
+            more = wine.ask("press %d" % rest, timeout=rest * 0.5 + 60)
+            if not more["ok"]:
+                raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
+                                   % (os.path.basename(exe), rest, more))
+            figures["lines"] = more["lines_after"]
+        mem = wine.ask("memory")
+        figures["private_pressed"], _ = private_bytes(mem)
+        figures["working_set_pressed"] = mem["working_set"]
+        figures["unix_private_pressed"] = unix_private_bytes(proc.pid)
 
 
 def stripped_size(exe, workdir):
@@ -342,12 +348,15 @@ def main():
     ap.add_argument("--floor", required=True, help="the floor program (bench_floor.exe)")
     ap.add_argument("--probe", required=True, help="bench_probe.exe")
     ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--starts", type=int, default=4,
+                    help="starts of each program a round measured for start-up alone, besides its full run")
     ap.add_argument("--presses", type=int, default=300, help="presses timed per run")
     ap.add_argument("--memory-presses", type=int, default=1500,
                     help="presses in all before the second memory reading")
     ap.add_argument("--memory-rounds", type=int, default=3,
                     help="rounds that go on to the second memory reading (it varies little)")
     ap.add_argument("--screenshot", help="PNG of the screen when the first measured window is ready")
+    ap.add_argument("--raw", help="JSON file to write every run's figures to")
     ap.add_argument("--host-bench", help="a file with the host library benchmark's output")
     ap.add_argument("--out", help="Markdown file to write the results to")
     ap.add_argument("--notes", help="Markdown file whose text is added to the results")
@@ -371,23 +380,34 @@ def main():
                 one_run(wine, exe, 10, 10)
             for r in range(args.rounds):
                 order = subjects if r % 2 == 0 else subjects[::-1]
+                # Start-up varies the most from one start to the next: more starts, each program in turn.
+                for _ in range(args.starts):
+                    for name, exe in order:
+                        f = one_run(wine, exe, 0, 0)
+                        f["round"] = r + 1
+                        runs[name].append(f)
                 for name, exe in order:
                     shot = args.screenshot if r == 0 and name == "program" else None
                     f = one_run(wine, exe, args.presses, args.memory_presses if r < args.memory_rounds else 0,
                                 shot)
+                    f["round"] = r + 1
                     runs[name].append(f)
-                    print("round %d %-7s start %6.1f ms  press %6.2f ms  private %5.0f KiB%s  (exit %d)"
-                          % (r + 1, name, f["startup_ms"], f["press_ms"], f["private_start"] / 1024,
+                    starts = [g["startup_ms"] for g in runs[name] if g["round"] == r + 1]
+                    print("round %d %-7s start %6.1f ms (median of %d)  press %6.2f ms  private %5.0f KiB%s  (exit %d)"
+                          % (r + 1, name, median(starts), len(starts), f["press_ms"], f["private_start"] / 1024,
                              " -> %5.0f KiB" % (f["private_pressed"] / 1024) if "private_pressed" in f else "",
                              f["exit_status"]), flush=True)
     except Unmeasurable as e:
         print("could not measure: %s" % e, file=sys.stderr)
         return 1
     elapsed = time.monotonic() - began
+    if args.raw:
+        with open(args.raw, "w") as f:
+            json.dump(runs, f, indent=1)
     load_after = os.getloadavg()
 
     def med(name, key):
-        return median([f[key] for f in runs[name] if key in f])
+        return median([f[key] for f in runs[name] if f.get(key) is not None])
 
     sizes = {name: stripped_size(exe, tempfile.gettempdir()) for name, exe in subjects}
     rows = []
@@ -426,22 +446,22 @@ def main():
     kib = lambda v: "%.0f KiB" % (v / 1024)
     ms = lambda v: "%.1f ms" % v
     drow("press to line, median single press", "press_median_ms", lambda v: "%.2f ms" % v)
-    if all(f["press_cpu_ms"] is not None for n in runs for f in runs[n]):
+    if all(f.get("press_cpu_ms") is not None for n in runs for f in runs[n] if "press_ms" in f):
         drow("CPU time of the program's process per press (/proc, 10 ms ticks)", "press_cpu_ms",
              lambda v: "%.2f ms" % v)
         drow("CPU time of the program's process from start to ready (/proc)", "startup_cpu_ms", ms)
-    detail.append("| start-up, window first visible (probe's clock, from its wait) | %s | %s |" % (
+    detail.append("| start-up, window first seen visible (probe's clock, from its wait) | %s | %s |" % (
         ms(median([f["ready"]["visible_ms"] for f in runs["floor"]])),
         ms(median([f["ready"]["visible_ms"] for f in runs["program"]]))))
-    detail.append("| start-up, banner in the log (probe's clock) | %s | %s |" % (
+    detail.append("| start-up, banner read back from the log (probe's clock) | %s | %s |" % (
         ms(median([f["ready"]["banner_ms"] for f in runs["floor"]])),
         ms(median([f["ready"]["banner_ms"] for f in runs["program"]]))))
-    drow("working set after start", "working_set_start", kib)
-    drow("working set after %d presses" % args.memory_presses, "working_set_pressed", kib)
-    detail.append("| start-up, window painted (probe's clock) | %s | %s |" % (
+    detail.append("| start-up, window seen painted, the answer sent (probe's clock) | %s | %s |" % (
         ms(median([f["ready"]["painted_ms"] for f in runs["floor"]])),
         ms(median([f["ready"]["painted_ms"] for f in runs["program"]]))))
-    if all(f["unix_private_start"] is not None for n in runs for f in runs[n]):
+    drow("working set after start", "working_set_start", kib)
+    drow("working set after %d presses" % args.memory_presses, "working_set_pressed", kib)
+    if all(f.get("unix_private_start") is not None for n in runs for f in runs[n]):
         drow("RssAnon+VmSwap of the Unix process after start (/proc)", "unix_private_start", kib)
         drow("RssAnon+VmSwap after %d presses (/proc)" % args.memory_presses, "unix_private_pressed", kib)
     detail.append("| log lines after %d presses (banner included) | %d | %d |"
@@ -451,12 +471,15 @@ def main():
     detail.append("| file sections (raw bytes) | %s | %s |" % tuple(
         ", ".join("%s %d" % s for s in secs[name]) for name, _ in subjects))
 
-    spread = ["| round | floor start-up | program start-up | floor press | program press |",
+    spread = ["| round | floor start-up (median) | program start-up (median) | floor press | program press |",
               "| ---: | ---: | ---: | ---: | ---: |"]
-    for i in range(args.rounds):
-        a, b = runs["floor"][i], runs["program"][i]
-        spread.append("| %d | %.1f ms | %.1f ms | %.2f ms | %.2f ms |" % (
-            i + 1, a["startup_ms"], b["startup_ms"], a["press_ms"], b["press_ms"]))
+    for i in range(1, args.rounds + 1):
+        cells = []
+        for key in ("startup_ms", "press_ms"):
+            for name in ("floor", "program"):
+                values = [f[key] for f in runs[name] if f["round"] == i and key in f]
+                cells.append("%.*f ms" % (1 if key == "startup_ms" else 2, median(values)))
+        spread.append("| %d | %s |" % (i, " | ".join(cells)))
 
     print()
     print("\n".join(table))
@@ -476,8 +499,12 @@ def main():
                                                    " (the same file: a dry run)" if same else ""),
                "",
                "## The Win64 program against the floor, under Wine", "",
-               "%d rounds, floor and program alternating (the order swapped each round), after one unmeasured "
-               "start of each; medians over the rounds." % args.rounds, "",
+               "%d rounds after one unmeasured start of each program. Each round starts the floor and the program "
+               "in turn %d times for start-up alone, then runs each once in full (start, %d timed presses, "
+               "memory); the order is swapped every round. Medians: start-up and memory after start over all "
+               "%d starts of a program, press to line over its %d full runs, memory after %d presses over the "
+               "first %d rounds." % (args.rounds, args.starts, args.presses, args.rounds * (args.starts + 1),
+                                     args.rounds, args.memory_presses, min(args.memory_rounds, args.rounds)), "",
                "\n".join(table), "",
                "### How each figure is taken", "",
                "- **Start-up**: from just before `Popen([\"wine\", exe])` to the moment the probe (a console "
