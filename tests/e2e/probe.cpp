@@ -11,7 +11,7 @@
 //   ncmap [main|owner]       WM_NCHITTEST along lines across a window's frame, as spans
 //   wait-window MS           wait until the main window exists and is visible
 //   wait-gone MS             wait until no main window exists
-//   restore                  post SC_RESTORE to the application window
+//   restore [owner|main]     post SC_RESTORE to the application (or the main) window
 //   close                    post WM_CLOSE to the main window
 //   set-clipboard TEXT       put TEXT on the clipboard
 //   tick                     GetTickCount(): one clock for every process of the prefix
@@ -554,7 +554,7 @@ std::string run(const std::vector<std::string> &args) {
     if (cmd == "wait-gone")
         return cmdWaitGone(ms(1));
     if (cmd == "restore")
-        return cmdPost(WM_SYSCOMMAND, SC_RESTORE, true);
+        return cmdPost(WM_SYSCOMMAND, SC_RESTORE, args.size() < 2 || args[1] != "main");
     if (cmd == "close")
         return cmdPost(WM_CLOSE, 0, false);
     if (cmd == "set-clipboard") {

@@ -42,7 +42,8 @@ class Session:
                 raise RuntimeError("no such file: %s" % path)
         artifacts = os.environ.get("E2E_ARTIFACTS") or os.path.join(tempfile.gettempdir(), "e2e-artifacts")
         self.artifacts = os.path.join(os.path.abspath(artifacts), name)
-        os.makedirs(self.artifacts, exist_ok=True)
+        shutil.rmtree(self.artifacts, ignore_errors=True)  # no pictures left from an earlier run
+        os.makedirs(self.artifacts)
         self.tmp = None
         self.xvfb = None
         self.display = None
@@ -147,7 +148,7 @@ class Session:
         self.probe_proc = subprocess.Popen(
             ["wine", self.probe_exe, "serve"], env=self.env, stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=self._log("probe.log"), start_new_session=True)
-        lines = self.probe_lines
+        lines = self.probe_lines = queue.Queue()  # nothing left from an earlier probe
 
         def pump(stream):
             for line in stream:
@@ -172,6 +173,7 @@ class Session:
         for p in (self.proc, self.probe_proc):
             self._end(p)
         self.proc = self.probe_proc = None
+        self.desktop_xid = None
         if self.xvfb:
             self.xvfb.terminate()
             try:
@@ -270,10 +272,35 @@ class Session:
                     return answer
             except (KeyError, TypeError):
                 pass
+            if self.proc and self.proc.poll() is not None:
+                status, self.proc = self.proc.returncode, None
+                raise AssertionError("the program ended (status %d) while waiting for %s" % (status, what))
             if time.monotonic() > deadline:
                 self.screenshot("timeout-" + re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-")[:60])
                 raise AssertionError("waited %g s for %s; last seen: %s" % (timeout, what, answer))
             time.sleep(0.02)
+
+    def ensure_active(self):
+        """Brings the main window back after an earlier failure left it
+        minimised or inactive, so that one fault does not fail every later test."""
+        s = self.state()
+        if not s["found"]:
+            raise AssertionError("the program is not running")
+        if s.get("owner_iconic"):
+            self.probe("restore", "owner")
+        if s["iconic"]:
+            self.probe("restore", "main")
+        if not s["visible"] or s["iconic"] or s.get("owner_iconic"):
+            s = self.wait_until("the main window to be restored", lambda s: s["visible"] and not s["iconic"])
+        if not (s["focus"]["main_active"] and s["focus"]["main_foreground"]):
+            self.click(self.nc_point(HTCAPTION))
+        return self.wait_active()
+
+    def move_focus_to(self, cls):
+        """Tab until the given control has the focus (button and log are the only tab stops)."""
+        if (self.state()["focus"]["focus_class"] or "").lower() != cls.lower():
+            self.key("Tab")
+        return self.wait_focus(cls)
 
     def wait_focus(self, cls, timeout=10):
         return self.wait_until("the focus on the %s control" % cls,
@@ -372,8 +399,13 @@ class Session:
 
     def key(self, *keys, repeat=None, delay=None):
         """Real key presses, to the X window that has the keyboard focus. Wine
-        gives that focus to the X window of the window it activates; moving it
-        to the desktop's X window by hand loses keys after a mouse drag."""
+        gives that focus to the X window of the window it activates; taking it
+        away to the desktop's X window loses keys after a mouse drag, so that is
+        done only while no window has it (None, or PointerRoot: 0 and 1)."""
+        r = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.env, capture_output=True,
+                           text=True, timeout=30)
+        if r.returncode != 0 or r.stdout.strip() in ("0", "1"):
+            self.xdo("windowfocus", "--sync", self.desktop_xid)
         opts = []
         if repeat:
             opts += ["--repeat", repeat]

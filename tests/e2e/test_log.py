@@ -6,6 +6,7 @@ import re
 import unittest
 
 from session import HTCAPTION, HTMINBUTTON, Session
+from winstyles import BS_PUSHBUTTON, BS_TYPEMASK
 
 BANNER = ["Windows 64 application test / No.1", "Written by the Win64 application test authors", ""]
 PRESS_LINE = re.compile(r"^TEST completed at (0|[1-9][0-9]*)$")
@@ -55,6 +56,23 @@ class Banner(unittest.TestCase):
         self.assertEqual(t["line_count"], 3, "EM_GETLINECOUNT after the first activation")
 
 
+class FirstPress(unittest.TestCase):
+    """Enter before any Tab: the button is not yet the default push button (the
+    dialog manager makes it one when Tab gives it the focus), so only the main
+    window's answer to DM_GETDEFID lets Enter press it."""
+
+    def test_enter_at_first_show_presses_the_button(self):
+        info = session.inspect()
+        self.assertEqual(session.child(info, "Button")["style"] & BS_TYPEMASK, BS_PUSHBUTTON,
+                         "the button is not a plain push button before any input")
+        before = session.text()
+        session.wait_focus("Button")
+        session.key("Return")
+        after = session.wait_lines(before["line_count"] + 1)
+        self.assertEqual(after["lines"], before["line_count"] + 1)
+        press_value(self, lines(session.text()["text"])[-1])
+
+
 class Activation(unittest.TestCase):
     """Later activations write nothing and give the focus back where it was."""
 
@@ -89,21 +107,20 @@ class Activation(unittest.TestCase):
                  (self.minimise_then_restore_by_double_click, "Edit")]
         for action, focus in cases:
             with self.subTest(action=action.__name__, focus=focus):
-                session.wait_focus("Button")
-                if focus == "Edit":
-                    session.key("Tab")
-                    session.wait_focus("Edit")
+                session.ensure_active()
+                session.move_focus_to(focus)
                 before = session.text()
                 action()
                 session.wait_active()
                 session.wait_focus(focus)
                 self.assertEqual(session.text()["text"], before["text"], "log text after " + action.__name__)
-                if focus == "Edit":
-                    session.key("shift+Tab")
-                    session.wait_focus("Button")
 
 
 class Presses(unittest.TestCase):
+
+    def setUp(self):
+        session.ensure_active()
+        session.move_focus_to("Button")
 
     def press_and_read(self, press, focus="Button"):
         """Presses once; returns (tick before, the new line, tick after)."""
@@ -188,9 +205,9 @@ class ManyPresses(unittest.TestCase):
 
 
 def load_tests(loader, tests, pattern):
-    # The many presses restart the program: run them last.
+    # Enter first, before any Tab; the many presses restart the program: last.
     suite = unittest.TestSuite()
-    for case in (Banner, Activation, Presses, ManyPresses):
+    for case in (Banner, FirstPress, Activation, Presses, ManyPresses):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 

@@ -146,8 +146,8 @@ class Keyboard(unittest.TestCase):
     """Tab order, and which control takes the focus."""
 
     def setUp(self):
-        self.assertTrue(session.state()["found"], "the program is not running")
-        session.wait_focus("Button")
+        session.ensure_active()
+        session.move_focus_to("Button")
 
     def test_tab_moves_between_button_and_log_only(self):
         for keys, expected in (("Tab", "Edit"), ("Tab", "Button"), ("shift+Tab", "Edit"), ("shift+Tab", "Button"),
@@ -170,7 +170,7 @@ class FixedFrame(unittest.TestCase):
     """The frame cannot be resized, by its hit-test answers or by dragging it."""
 
     def setUp(self):
-        self.assertTrue(session.state()["found"], "the program is not running")
+        session.ensure_active()
         self.map = session.ncmap()
 
     def test_no_sizing_border(self):
