@@ -2,6 +2,7 @@
 # The benchmarks in one command: builds everything, runs the host library
 # benchmark and the Wine benchmark (the program against the floor), and
 # writes bench/results.md. Prints figures; a missed target is not a failure.
+# Arguments go to bench/wine/run_bench.py (e.g. --rounds 3 for a quick look).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -326,7 +326,10 @@ def machine():
     except OSError:
         pass
     wine_version = subprocess.run(["wine", "--version"], capture_output=True, text=True).stdout.strip()
+    commit = subprocess.run(["git", "describe", "--always", "--dirty"], capture_output=True, text=True,
+                            cwd=os.path.dirname(os.path.abspath(__file__))).stdout.strip()
     return {
+        "commit": commit or "unknown",
         "date": datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z"),
         "uname": " ".join(platform.uname()),
         "cpu": "%s (%d cores)" % (cpu, os.cpu_count() or 0),
@@ -433,10 +436,13 @@ def main():
     m = machine()
     table = ["| measure | floor | program | unit | program/floor | target | result |",
              "| --- | ---: | ---: | --- | ---: | --- | --- |"]
+    def digits(unit, value):
+        return 0 if unit == "KiB" and value >= 1000 else 2 if value < 100 else 1
+
     for label, fl, pr, unit, ratio, target, v, note in rows:
         table.append("| %s | %.*f | %.*f | %s | %.2f | <= %.2f%s | %s |"
-                     % (label, 2 if unit == "ms" and fl < 100 else 1, fl, 2 if unit == "ms" and pr < 100 else 1,
-                        pr, unit, ratio, target, " " + note if note else "", v))
+                     % (label, digits(unit, fl), fl, digits(unit, pr), pr, unit, ratio, target,
+                        " " + note if note else "", v))
 
     detail = ["| figure (medians) | floor | program |", "| --- | ---: | ---: |"]
 
@@ -490,6 +496,7 @@ def main():
     if args.out:
         out = ["# Benchmark results", "",
                "Written by `bench/run.sh` on %s." % m["date"], "",
+               "- Commit: `%s`" % m["commit"],
                "- Machine: `%s`" % m["uname"],
                "- CPU: %s" % m["cpu"],
                "- Load average (1, 5, 15 min) before the Wine benchmark: %.2f %.2f %.2f; after: %.2f %.2f %.2f"
