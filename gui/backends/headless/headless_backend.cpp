@@ -31,7 +31,9 @@ class Peer {
   std::ptrdiff_t control_;
 };
 
-class HeadlessControlPeer : public ControlPeer, protected Peer {
+// A control's text and place, kept in its record.
+template <class Interface>
+class HeadlessPeer : public Interface, protected Peer {
  public:
   using Peer::Peer;
   void SetText(const std::string& text) override { Control().text = text; }
@@ -41,14 +43,11 @@ class HeadlessControlPeer : public ControlPeer, protected Peer {
   }
 };
 
-class HeadlessMemoPeer : public MemoPeer, protected Peer {
+using HeadlessControlPeer = HeadlessPeer<ControlPeer>;
+
+class HeadlessMemoPeer : public HeadlessPeer<MemoPeer> {
  public:
-  using Peer::Peer;
-  void SetText(const std::string& text) override { Control().text = text; }
-  void SetBounds(int left, int top, int width, int height) override {
-    ControlState& c = Control();
-    c.left = left, c.top = top, c.width = width, c.height = height;
-  }
+  using HeadlessPeer::HeadlessPeer;
   void AppendLine(std::string_view line, bool first) override {
     if (screen_.before_append) screen_.before_append(line);
     std::string& text = Control().text;
