@@ -351,8 +351,10 @@ def main():
     ap.add_argument("--floor", required=True, help="the floor program (bench_floor.exe)")
     ap.add_argument("--probe", required=True, help="bench_probe.exe")
     ap.add_argument("--rounds", type=int, default=7)
-    ap.add_argument("--starts", type=int, default=4,
-                    help="starts of each program a round measured for start-up alone, besides its full run")
+    ap.add_argument("--starts", type=int, default=3,
+                    help="starts of each program a round measured for start-up alone")
+    ap.add_argument("--press-runs", type=int, default=2,
+                    help="runs of each program a round with timed presses (start-up measured too)")
     ap.add_argument("--presses", type=int, default=300, help="presses timed per run")
     ap.add_argument("--memory-presses", type=int, default=1500,
                     help="presses in all before the second memory reading")
@@ -382,24 +384,28 @@ def main():
             for name, exe in subjects:
                 one_run(wine, exe, 10, 10)
             for r in range(args.rounds):
+                # Floor and program take turns start by start, and the order swaps every round: each
+                # program/floor pair is measured seconds apart, under the same load.
                 order = subjects if r % 2 == 0 else subjects[::-1]
-                # Start-up varies the most from one start to the next: more starts, each program in turn.
-                for _ in range(args.starts):
+                slots = [(0, 0)] * args.starts + [(args.presses, 0)] * args.press_runs
+                if r < args.memory_rounds and args.press_runs:
+                    slots[args.starts] = (args.presses, args.memory_presses)
+                for slot, (presses, memory_presses) in enumerate(slots):
                     for name, exe in order:
-                        f = one_run(wine, exe, 0, 0)
-                        f["round"] = r + 1
+                        shot = args.screenshot if r == 0 and slot == 0 and name == "program" else None
+                        f = one_run(wine, exe, presses, memory_presses, shot)
+                        f["round"], f["slot"] = r + 1, slot
                         runs[name].append(f)
-                for name, exe in order:
-                    shot = args.screenshot if r == 0 and name == "program" else None
-                    f = one_run(wine, exe, args.presses, args.memory_presses if r < args.memory_rounds else 0,
-                                shot)
-                    f["round"] = r + 1
-                    runs[name].append(f)
-                    starts = [g["startup_ms"] for g in runs[name] if g["round"] == r + 1]
-                    print("round %d %-7s start %6.1f ms (median of %d)  press %6.2f ms  private %5.0f KiB%s  (exit %d)"
-                          % (r + 1, name, median(starts), len(starts), f["press_ms"], f["private_start"] / 1024,
-                             " -> %5.0f KiB" % (f["private_pressed"] / 1024) if "private_pressed" in f else "",
-                             f["exit_status"]), flush=True)
+                for name, _ in order:
+                    mine = [f for f in runs[name] if f["round"] == r + 1]
+                    pressed = [f["press_ms"] for f in mine if "press_ms" in f]
+                    memory = [f for f in mine if "private_pressed" in f]
+                    print("round %d %-7s start %6.1f ms  press %6.2f ms  private %5.0f KiB%s  (medians; exit %s)"
+                          % (r + 1, name, median([f["startup_ms"] for f in mine]),
+                             median(pressed) if pressed else float("nan"),
+                             median([f["private_start"] for f in mine]) / 1024,
+                             " -> %5.0f KiB" % (memory[0]["private_pressed"] / 1024) if memory else "",
+                             sorted({f["exit_status"] for f in mine})), flush=True)
     except Unmeasurable as e:
         print("could not measure: %s" % e, file=sys.stderr)
         return 1
@@ -415,9 +421,15 @@ def main():
     sizes = {name: stripped_size(exe, tempfile.gettempdir()) for name, exe in subjects}
     rows = []
 
+    def paired_ratio(key):
+        """Median of program/floor over the pairs measured side by side in time."""
+        floor = {(f["round"], f["slot"]): f[key] for f in runs["floor"] if f.get(key)}
+        return median([f[key] / floor[(f["round"], f["slot"])] for f in runs["program"]
+                       if f.get(key) and (f["round"], f["slot"]) in floor])
+
     def row(label, key, unit, scale, target, note=""):
         fl, pr = med("floor", key) / scale, med("program", key) / scale
-        ratio = pr / fl if fl else float("inf")
+        ratio = paired_ratio(key)
         rows.append((label, fl, pr, unit, ratio, target, verdict(ratio, target), note))
 
     row("start-up to the painted window with its banner", "startup_ms", "ms", 1, TARGETS["startup"])
@@ -434,10 +446,10 @@ def main():
     source = " / ".join(source)
     exits = {name: sorted({f["exit_status"] for f in runs[name]}) for name, _ in subjects}
     m = machine()
-    table = ["| measure | floor | program | unit | program/floor | target | result |",
+    table = ["| measure | floor | program | unit | program/floor, paired | target | result |",
              "| --- | ---: | ---: | --- | ---: | --- | --- |"]
     def digits(unit, value):
-        return 0 if unit == "KiB" and value >= 1000 else 2 if value < 100 else 1
+        return (0 if value >= 1000 else 1) if unit == "KiB" else 2 if value < 100 else 1
 
     for label, fl, pr, unit, ratio, target, v, note in rows:
         table.append("| %s | %.*f | %.*f | %s | %.2f | <= %.2f%s | %s |"
@@ -477,20 +489,36 @@ def main():
     detail.append("| file sections (raw bytes) | %s | %s |" % tuple(
         ", ".join("%s %d" % s for s in secs[name]) for name, _ in subjects))
 
-    spread = ["| round | floor start-up (median) | program start-up (median) | floor press | program press |",
-              "| ---: | ---: | ---: | ---: | ---: |"]
+    unpaired = "Program/floor as the ratio of the plain medians, not paired: " + ", ".join(
+        "%s %.2f" % (label, med("program", key) / med("floor", key))
+        for label, key in (("start-up", "startup_ms"), ("press to line", "press_ms"),
+                           ("private bytes after start", "private_start"),
+                           ("after %d presses" % args.memory_presses, "private_pressed"))) + "."
+    spread = ["| round | floor start-up | program start-up | ratio | floor press | program press | ratio |",
+              "| ---: | ---: | ---: | ---: | ---: | ---: | ---: |"]
     for i in range(1, args.rounds + 1):
         cells = []
-        for key in ("startup_ms", "press_ms"):
+        for key, digits in (("startup_ms", 1), ("press_ms", 2)):
+            pairs = {}
             for name in ("floor", "program"):
-                values = [f[key] for f in runs[name] if f["round"] == i and key in f]
-                cells.append("%.*f ms" % (1 if key == "startup_ms" else 2, median(values)))
+                for f in runs[name]:
+                    if f["round"] == i and key in f:
+                        pairs.setdefault(f["slot"], {})[name] = f[key]
+            both = [v for v in pairs.values() if len(v) == 2]
+            if not both:
+                cells += ["-"] * 3
+                continue
+            cells += ["%.*f ms" % (digits, median([v["floor"] for v in both])),
+                      "%.*f ms" % (digits, median([v["program"] for v in both])),
+                      "%.2f" % median([v["program"] / v["floor"] for v in both])]
         spread.append("| %d | %s |" % (i, " | ".join(cells)))
 
     print()
     print("\n".join(table))
     print()
     print("\n".join(detail))
+    print()
+    print(unpaired)
     print("\nWine benchmark took %.0f s" % elapsed)
 
     if args.out:
@@ -506,12 +534,17 @@ def main():
                                                    " (the same file: a dry run)" if same else ""),
                "",
                "## The Win64 program against the floor, under Wine", "",
-               "%d rounds after one unmeasured start of each program. Each round starts the floor and the program "
-               "in turn %d times for start-up alone, then runs each once in full (start, %d timed presses, "
-               "memory); the order is swapped every round. Medians: start-up and memory after start over all "
-               "%d starts of a program, press to line over its %d full runs, memory after %d presses over the "
-               "first %d rounds." % (args.rounds, args.starts, args.presses, args.rounds * (args.starts + 1),
-                                     args.rounds, args.memory_presses, min(args.memory_rounds, args.rounds)), "",
+               "%d rounds after one unmeasured start of each program. A round starts the floor and the program in "
+               "turn: %d times each for start-up alone, then %d times each with %d timed presses; in the first %d "
+               "rounds the first of those goes on to %d presses for the second memory reading. The order swaps "
+               "every round. Each floor run and the program run next to it form a pair measured seconds apart, "
+               "under the same load: the ratio column is the median of the pairs' ratios, which load moves much "
+               "less than either figure (this machine is shared, and a start takes anything from 80 to 350 ms). "
+               "The floor and program columns are plain medians: start-up and memory after start over %d starts "
+               "of each, press to line over %d runs of %d presses, memory after %d presses over %d runs."
+               % (args.rounds, args.starts, args.press_runs, args.presses, min(args.memory_rounds, args.rounds),
+                  args.memory_presses, args.rounds * (args.starts + args.press_runs), args.rounds * args.press_runs,
+                  args.presses, args.memory_presses, min(args.memory_rounds, args.rounds)), "",
                "\n".join(table), "",
                "### How each figure is taken", "",
                "- **Start-up**: from just before `Popen([\"wine\", exe])` to the moment the probe (a console "
@@ -528,8 +561,8 @@ def main():
                "the probe reads the log and checks that it gained exactly that many lines, each "
                "`TEST completed at <number>`, with the old text unchanged." % args.presses,
                "- **Memory**: private bytes from the probe with `GetProcessMemoryInfo(PROCESS_MEMORY_COUNTERS_EX)`, "
-               "once the window is ready (every round) and again after %d presses in all (the first %d rounds; "
-               "it varies by a few KiB). Wine 8.0 leaves `PrivateUsage` at 0 for every process, so the figure "
+               "once the window is ready (every start) and again after %d presses in all (one run in each of the "
+               "first %d rounds; it varies by a few KiB). Wine 8.0 leaves `PrivateUsage` at 0 for every process, so the figure "
                "is `%s`, which Windows documents as the same commit charge and which Wine fills with the "
                "process's `RssAnon` + `VmSwap` from `/proc/<pid>/status`: the private memory of the whole "
                "process, Wine's own included (the same for both programs). The figure read directly from "
@@ -539,6 +572,7 @@ def main():
                "",
                "### Details", "",
                "\n".join(detail), "",
+               unpaired, "",
                "Per round:", "",
                "\n".join(spread), "",
                "The Wine benchmark took %.0f s (prefix set-up included)." % elapsed]
