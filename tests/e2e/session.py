@@ -5,12 +5,14 @@ The program, the probe and the folder for screenshots come from the
 environment: E2E_PROGRAM, E2E_PROBE, E2E_ARTIFACTS.
 """
 
+import ctypes
 import json
 import os
 import queue
 import re
 import select
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -20,11 +22,20 @@ CAPTION = "Win64 application test"
 DESKTOP_SIZE = (1024, 768)
 DOUBLE_CLICK_TIME = 0.6  # seconds; Wine's default is 500 ms
 WINE_FONTS = "/usr/share/wine/fonts"
+SERVER_PERSISTENCE = "-p60"  # seconds the Wine server stays after its last client
 
 # WM_NCHITTEST answers
 HTNOWHERE, HTCLIENT, HTCAPTION, HTSYSMENU, HTMINBUTTON, HTMAXBUTTON = 0, 1, 2, 3, 8, 9
 HTSIZEFIRST, HTSIZELAST = 10, 17
 HTBORDER, HTCLOSE = 18, 20
+
+
+def _end_with_parent():
+    """In the child before exec: take SIGTERM when this process dies, even by
+    SIGKILL (a test runner's timeout). Without its X server every Wine process
+    of the session ends too."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
 class Session:
@@ -81,7 +92,7 @@ class Session:
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP_SIZE,
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=self._log("xvfb.log"))
+                stderr=self._log("xvfb.log"), preexec_fn=_end_with_parent)
             os.close(write_end)
             write_end = None
             number = b""
@@ -105,8 +116,9 @@ class Session:
         os.mkdir(prefix)
         self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=prefix, WINEDEBUG="-all")
         self.env.pop("WINEDLLOVERRIDES", None)
-        # A persistent server keeps each later wine start quick.
-        self._run(["wineserver", "-p"], 30, "wineserver -p")
+        # A server that outlives each program keeps every later wine start quick;
+        # it still ends a minute after the last one, should this process be killed.
+        self._run(["wineserver", SERVER_PERSISTENCE], 30, "wineserver -p")
         # No .NET or HTML engine is needed; skipping them halves the boot.
         self._run(["wineboot", "--init"], 300, "wineboot --init",
                   env=dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml="))
@@ -132,7 +144,7 @@ class Session:
         # desktop: restart the server so the next program starts a new one.
         self._run(["wineserver", "-k"], 60, "wineserver -k")
         self._run(["wineserver", "-w"], 60, "wineserver -w")
-        self._run(["wineserver", "-p"], 30, "wineserver -p again")
+        self._run(["wineserver", SERVER_PERSISTENCE], 30, "wineserver -p again")
 
     def _run(self, cmd, timeout, what, env=None):
         log = self._log(re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-") + ".log")

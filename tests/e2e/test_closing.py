@@ -11,12 +11,8 @@ session = None
 def setUpModule():
     global session
     session = Session("closing")
+    unittest.addModuleCleanup(session.stop)  # runs even when this setup fails
     session.start()
-
-
-def tearDownModule():
-    if session:
-        session.stop()
 
 
 def system_menu_then_c(open_menu):

@@ -19,14 +19,10 @@ first = {}
 def setUpModule():
     global session
     session = Session("log")
+    unittest.addModuleCleanup(session.stop)  # runs even when this setup fails
     session.start()
     session.launch()
     first["text"] = session.wait_until("the banner (3 lines)", lambda t: t["line_count"] >= 3, 10, "text")
-
-
-def tearDownModule():
-    if session:
-        session.stop()
 
 
 def lines(text):

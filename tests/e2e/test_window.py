@@ -35,16 +35,12 @@ first = {}  # what the program showed before any input
 def setUpModule():
     global session
     session = Session("window")
+    unittest.addModuleCleanup(session.stop)  # runs even when this setup fails
     session.start()
     session.launch()
     first["info"] = session.inspect()
     first["text"] = session.text()
     session.screenshot("window")
-
-
-def tearDownModule():
-    if session:
-        session.stop()
 
 
 class FirstShow(unittest.TestCase):
