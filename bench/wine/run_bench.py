@@ -338,10 +338,12 @@ def machine():
 
 
 def median(values):
-    return statistics.median(values)
+    return statistics.median(values) if values else float("nan")
 
 
 def verdict(ratio, target, extra=True):
+    if ratio != ratio:
+        return "not measured"
     return "PASS" if ratio <= target and extra else "MISS"
 
 
@@ -425,7 +427,7 @@ def main():
         """Median of program/floor over the pairs measured side by side in time."""
         floor = {(f["round"], f["slot"]): f[key] for f in runs["floor"] if f.get(key)}
         return median([f[key] / floor[(f["round"], f["slot"])] for f in runs["program"]
-                       if f.get(key) and (f["round"], f["slot"]) in floor])
+                       if f.get(key) and floor.get((f["round"], f["slot"]))])
 
     def row(label, key, unit, scale, target, note=""):
         fl, pr = med("floor", key) / scale, med("program", key) / scale
@@ -482,7 +484,7 @@ def main():
     if all(f.get("unix_private_start") is not None for n in runs for f in runs[n]):
         drow("RssAnon+VmSwap of the Unix process after start (/proc)", "unix_private_start", kib)
         drow("RssAnon+VmSwap after %d presses (/proc)" % args.memory_presses, "unix_private_pressed", kib)
-    detail.append("| log lines after %d presses (banner included) | %d | %d |"
+    detail.append("| log lines after %d presses (banner included) | %.0f | %.0f |"
                   % (args.memory_presses, med("floor", "lines"), med("program", "lines")))
     detail.append("| exit status | %s | %s |" % (exits["floor"], exits["program"]))
     secs = {name: section_sizes(exe) for name, exe in subjects}
