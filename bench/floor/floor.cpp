@@ -130,6 +130,15 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
+    case WM_CTLCOLORSTATIC:
+        // The read-only log is painted as a normal window, as the program paints it.
+        if (reinterpret_cast<HWND>(lParam) == g_log) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
     case DM_GETDEFID:
         // Enter presses the focused button.
         if (GetFocus() == g_button)

@@ -13,6 +13,7 @@
 //   wait-gone MS             wait until no main window exists
 //   restore [owner|main]     post SC_RESTORE to the application (or the main) window
 //   close                    post WM_CLOSE to the main window
+//   taskbar                  the taskbar's window buttons (screen rects), Start left out
 //   set-clipboard TEXT       put TEXT on the clipboard
 //   tick                     GetTickCount(): one clock for every process of the prefix
 //
@@ -516,6 +517,27 @@ std::string cmdPost(UINT msg, WPARAM w, bool toOwner) {
     return Obj().boolean("found", true).boolean("posted", PostMessageW(target, msg, w, 0) != 0).json();
 }
 
+// The desktop's taskbar: a Start button at the left, then one button per
+// window that the taskbar shows. Wine draws their titles itself (the buttons
+// hold no text), so they are told apart by place only.
+std::string cmdTaskbar() {
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!tray)
+        return Obj().boolean("taskbar", false).json();
+    std::vector<RECT> buttons;
+    EnumChildWindows(tray, [](HWND h, LPARAM p) -> BOOL {
+        RECT r;
+        if (IsWindowVisible(h) && className(h) == L"Button" && GetWindowRect(h, &r) && r.right > r.left)
+            reinterpret_cast<std::vector<RECT> *>(p)->push_back(r);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&buttons));
+    std::sort(buttons.begin(), buttons.end(), [](const RECT &a, const RECT &b) { return a.left < b.left; });
+    std::vector<std::string> windows;
+    for (size_t i = 1; i < buttons.size(); ++i)
+        windows.push_back(rectJson(buttons[i]));
+    return Obj().boolean("taskbar", true).raw("buttons", array(windows)).json();
+}
+
 std::string cmdSetClipboard(const std::string &text) {
     int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, n * sizeof(wchar_t));
@@ -557,6 +579,8 @@ std::string run(const std::vector<std::string> &args) {
         return cmdPost(WM_SYSCOMMAND, SC_RESTORE, args.size() < 2 || args[1] != "main");
     if (cmd == "close")
         return cmdPost(WM_CLOSE, 0, false);
+    if (cmd == "taskbar")
+        return cmdTaskbar();
     if (cmd == "set-clipboard") {
         std::string text;
         for (size_t i = 1; i < args.size(); ++i)

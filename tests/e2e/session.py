@@ -129,7 +129,10 @@ class Session:
             f.write("REGEDIT4\n\n"
                     "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n\"Desktop\"=\"Default\"\n\n"
                     "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"
-                    "\"Default\"=\"%dx%d\"\n" % DESKTOP_SIZE)
+                    "\"Default\"=\"%dx%d\"\n\n" % DESKTOP_SIZE +
+                    # The taskbar, where the application's title shows.
+                    "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops\\Default]\n"
+                    "\"EnableShell\"=dword:00000001\n")
         self._run(["wine", "reg", "import", reg], 60, "wine reg import")
         # wineboot leaves the Fonts folder empty here; without Marlett the caption
         # buttons are drawn as letters.

@@ -83,9 +83,12 @@ class Activation(unittest.TestCase):
         self.minimise()
         session.probe("restore")
 
-    def minimise_then_restore_by_double_click(self):
+    def minimise_then_restore_from_the_taskbar(self):
         self.minimise()
-        session.click(session.nc_point(HTCAPTION, which="owner"), count=2)
+        taskbar = session.probe("taskbar")
+        self.assertEqual(len(taskbar.get("buttons", [])), 1, "taskbar entries: %s" % taskbar)
+        left, top, right, bottom = taskbar["buttons"][0]
+        session.click(((left + right) // 2, (top + bottom) // 2))
 
     def minimise(self):
         session.click(session.nc_point(HTMINBUTTON))
@@ -100,7 +103,7 @@ class Activation(unittest.TestCase):
                  (self.deactivate_by_clicking_the_desktop, "Edit"),
                  (self.minimise_then_restore_by_message, "Button"),
                  (self.minimise_then_restore_by_message, "Edit"),
-                 (self.minimise_then_restore_by_double_click, "Edit")]
+                 (self.minimise_then_restore_from_the_taskbar, "Edit")]
         for action, focus in cases:
             with self.subTest(action=action.__name__, focus=focus):
                 session.ensure_active()

@@ -70,6 +70,13 @@ class FirstShow(unittest.TestCase):
         self.assertEqual(seen, [(APP_TITLE, self.info["owner"]["class"])],
                          "visible unowned top-level windows of the process")
 
+    def test_the_taskbar_has_one_entry_for_the_program(self):
+        # The only window that can have it is the application window "WIN64_TEST"
+        # (see the test of the visible unowned top-level windows).
+        taskbar = session.probe("taskbar")
+        self.assertTrue(taskbar["taskbar"], "the desktop shows no taskbar")
+        self.assertEqual(len(taskbar["buttons"]), 1, "taskbar entries: %s" % taskbar["buttons"])
+
     def test_frame_style(self):
         # The system adds WS_CLIPSIBLINGS to every overlapped window.
         style = self.info["style"] & ~WS_CLIPSIBLINGS
