@@ -17,8 +17,6 @@ import json
 import os
 import platform
 import queue
-import re
-import select
 import shutil
 import statistics
 import subprocess
@@ -27,8 +25,9 @@ import tempfile
 import threading
 import time
 
-DESKTOP_SIZE = (1024, 768)
-WINE_FONTS = "/usr/share/wine/fonts"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+import wine_desktop  # noqa: E402  (the same desktop the end-to-end tests use)
+
 STRIP = "x86_64-w64-mingw32-strip"
 
 TARGETS = {
@@ -69,72 +68,27 @@ class Wine:
         self.close()
 
     def _start_xvfb(self):
-        read_end, write_end = os.pipe()
         try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP_SIZE,
-                 "-nolisten", "tcp", "-noreset"],
-                pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=open(os.path.join(self.tmp, "xvfb.log"), "wb"))
-            os.close(write_end)
-            write_end = None
-            number = b""
-            deadline = time.monotonic() + 30
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                    raise Unmeasurable("Xvfb did not report its display within 30 s")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise Unmeasurable("Xvfb exited before reporting its display")
-                number += chunk
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
-        self.display = ":" + number.decode().strip()
+            self.xvfb, self.display = wine_desktop.start_xvfb(open(os.path.join(self.tmp, "xvfb.log"), "wb"))
+        except RuntimeError as e:
+            raise Unmeasurable(str(e)) from None
 
-    def _run(self, cmd, timeout, env=None):
+    def _run(self, cmd, timeout, what, env):
         # To a file, not a pipe: wineserver -p stays behind holding its output open.
         log_path = os.path.join(self.tmp, "setup.log")
         with open(log_path, "ab") as log:
             try:
-                r = subprocess.run(cmd, env=env or self.env, stdin=subprocess.DEVNULL, stdout=log,
+                r = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, timeout=timeout)
             except subprocess.TimeoutExpired:
-                raise Unmeasurable("%s did not finish within %d s" % (" ".join(cmd), timeout)) from None
+                raise Unmeasurable("%s did not finish within %d s" % (what, timeout)) from None
         if r.returncode != 0:
             with open(log_path, "rb") as log:
                 tail = log.read()[-2000:].decode(errors="replace")
-            raise Unmeasurable("%s failed (%d): %s" % (" ".join(cmd), r.returncode, tail))
+            raise Unmeasurable("%s failed (%d): %s" % (what, r.returncode, tail))
 
     def _make_prefix(self):
-        prefix = os.path.join(self.tmp, "prefix")
-        os.mkdir(prefix)
-        self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=prefix, WINEDEBUG="-all")
-        self.env.pop("WINEDLLOVERRIDES", None)
-        # A persistent server: every later start finds it running, as it would on a desktop.
-        self._run(["wineserver", "-p"], 30)
-        self._run(["wineboot", "--init"], 300, env=dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml="))
-        reg = os.path.join(self.tmp, "desktop.reg")
-        with open(reg, "w") as f:
-            f.write("REGEDIT4\n\n"
-                    "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n\"Desktop\"=\"Default\"\n\n"
-                    "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"
-                    "\"Default\"=\"%dx%d\"\n" % DESKTOP_SIZE)
-        self._run(["wine", "reg", "import", reg], 60)
-        # The desktop that wineboot started is not a virtual one: restart the
-        # server so that the next program starts the desktop anew from the registry.
-        self._run(["wineserver", "-k"], 30)
-        self._run(["wineserver", "-w"], 30)
-        self._run(["wineserver", "-p"], 30)
-        fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
-        os.makedirs(fonts, exist_ok=True)
-        if os.path.isdir(WINE_FONTS):
-            for name in os.listdir(WINE_FONTS):
-                target = os.path.join(fonts, name)
-                if not os.path.exists(target):
-                    os.symlink(os.path.join(WINE_FONTS, name), target)
+        self.env = wine_desktop.make_prefix(self.tmp, self.display, self._run)
 
     def _start_probe(self):
         self.probe = subprocess.Popen(["wine", self.probe_exe], env=self.env, stdin=subprocess.PIPE,
@@ -531,7 +485,7 @@ def main():
                "- CPU: %s" % m["cpu"],
                "- Load average (1, 5, 15 min) before the Wine benchmark: %.2f %.2f %.2f; after: %.2f %.2f %.2f"
                % (load_before + load_after),
-               "- Wine: %s, one Xvfb, one fresh prefix on a %dx%d virtual desktop" % ((m["wine"],) + DESKTOP_SIZE),
+               "- Wine: %s, one Xvfb, one fresh prefix on a %dx%d virtual desktop" % ((m["wine"],) + wine_desktop.DESKTOP_SIZE),
                "- Program: `%s`; floor: `%s`%s" % (os.path.relpath(args.program), os.path.relpath(args.floor),
                                                    " (the same file: a dry run)" if same else ""),
                "",

@@ -10,7 +10,6 @@ import json
 import os
 import queue
 import re
-import select
 import shutil
 import signal
 import subprocess
@@ -18,11 +17,10 @@ import tempfile
 import threading
 import time
 
+import wine_desktop
+
 CAPTION = "Win64 application test"
-DESKTOP_SIZE = (1024, 768)
 DOUBLE_CLICK_TIME = 0.6  # seconds; Wine's default is 500 ms
-WINE_FONTS = "/usr/share/wine/fonts"
-SERVER_PERSISTENCE = "-p60"  # seconds the Wine server stays after its last client
 
 # WM_NCHITTEST answers
 HTNOWHERE, HTCLIENT, HTCAPTION, HTSYSMENU, HTMINBUTTON, HTMAXBUTTON = 0, 1, 2, 3, 8, 9
@@ -86,73 +84,15 @@ class Session:
         return f
 
     def _start_xvfb(self):
-        read_end, write_end = os.pipe()
-        try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP_SIZE,
-                 "-nolisten", "tcp", "-noreset"],
-                pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=self._log("xvfb.log"), preexec_fn=_end_with_parent)
-            os.close(write_end)
-            write_end = None
-            number = b""
-            deadline = time.monotonic() + 30
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                    raise RuntimeError("Xvfb did not report its display within 30 s (see xvfb.log)")
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise RuntimeError("Xvfb exited before reporting its display (see xvfb.log)")
-                number += chunk
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
-        self.display = ":" + number.decode().strip()
+        self.xvfb, self.display = wine_desktop.start_xvfb(self._log("xvfb.log"), preexec_fn=_end_with_parent)
 
     def _make_prefix(self):
-        prefix = os.path.join(self.tmp, "prefix")
-        os.mkdir(prefix)
-        self.env = dict(os.environ, DISPLAY=self.display, WINEPREFIX=prefix, WINEDEBUG="-all")
-        self.env.pop("WINEDLLOVERRIDES", None)
-        # A server that outlives each program keeps every later wine start quick;
-        # it still ends a minute after the last one, should this process be killed.
-        self._run(["wineserver", SERVER_PERSISTENCE], 30, "wineserver -p")
-        # No .NET or HTML engine is needed; skipping them halves the boot.
-        self._run(["wineboot", "--init"], 300, "wineboot --init",
-                  env=dict(self.env, WINEDLLOVERRIDES="mscoree,mshtml="))
-        # Everything on one virtual desktop: frames, activation and focus behave
-        # as on Windows, and the whole screen is one X window.
-        reg = os.path.join(self.tmp, "desktop.reg")
-        with open(reg, "w") as f:
-            f.write("REGEDIT4\n\n"
-                    "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n\"Desktop\"=\"Default\"\n\n"
-                    "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"
-                    "\"Default\"=\"%dx%d\"\n\n" % DESKTOP_SIZE +
-                    # The taskbar, where the application's title shows.
-                    "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops\\Default]\n"
-                    "\"EnableShell\"=dword:00000001\n")
-        self._run(["wine", "reg", "import", reg], 60, "wine reg import")
-        # wineboot leaves the Fonts folder empty here; without Marlett the caption
-        # buttons are drawn as letters.
-        fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
-        os.makedirs(fonts, exist_ok=True)
-        if os.path.isdir(WINE_FONTS):
-            for name in os.listdir(WINE_FONTS):
-                target = os.path.join(fonts, name)
-                if not os.path.exists(target):
-                    os.symlink(os.path.join(WINE_FONTS, name), target)
-        # The desktop process wineboot started still runs without the virtual
-        # desktop: restart the server so the next program starts a new one.
-        self._run(["wineserver", "-k"], 60, "wineserver -k")
-        self._run(["wineserver", "-w"], 60, "wineserver -w")
-        self._run(["wineserver", SERVER_PERSISTENCE], 30, "wineserver -p again")
+        self.env = wine_desktop.make_prefix(self.tmp, self.display, self._run)
 
     def _run(self, cmd, timeout, what, env=None):
         log = self._log(re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-") + ".log")
         try:
-            r = subprocess.run(cmd, env=env or self.env, stdin=subprocess.DEVNULL, stdout=log,
+            r = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                stderr=subprocess.STDOUT, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise RuntimeError("%s did not finish within %d s" % (what, timeout)) from None
