@@ -144,12 +144,7 @@ class Wine:
                 self.probe.wait()
             self.probe = None
         if self.xvfb:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+            wine_desktop.stop_xvfb(self.xvfb)
             self.xvfb = None
         shutil.rmtree(self.tmp, ignore_errors=True)
 

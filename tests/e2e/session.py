@@ -130,12 +130,7 @@ class Session:
         self.proc = self.probe_proc = None
         self.desktop_xid = None
         if self.xvfb:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+            wine_desktop.stop_xvfb(self.xvfb)
             self.xvfb = None
         for f in self.logs:
             f.close()

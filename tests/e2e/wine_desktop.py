@@ -80,3 +80,13 @@ def make_prefix(folder, display, run):
     run(["wineserver", "-w"], 60, "wineserver -w", env)
     run(["wineserver", SERVER_PERSISTENCE], 30, "wineserver -p again", env)
     return env
+
+
+def stop_xvfb(xvfb):
+    """Ends an X server from start_xvfb: politely, then by force."""
+    xvfb.terminate()
+    try:
+        xvfb.wait(10)
+    except subprocess.TimeoutExpired:
+        xvfb.kill()
+        xvfb.wait()
