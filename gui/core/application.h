@@ -42,7 +42,6 @@ class TApplication : public TComponent {
   void Run();
 
   TForm* MainForm() const { return main_form_; }
-  bool Initialized() const { return backend_ != nullptr; }
 
   // Shows a failure to the person: through the back end once it runs,
   // on standard error before.
