@@ -131,11 +131,7 @@ class Wine:
             except OSError:
                 pass
         if self.env:
-            try:
-                subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            except subprocess.TimeoutExpired:
-                pass
+            wine_desktop.stop_wine(self.env)
         if self.probe:
             try:
                 self.probe.wait(10)

@@ -120,11 +120,7 @@ class Session:
             except OSError:
                 pass
         if self.env:
-            try:
-                subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            except subprocess.TimeoutExpired:
-                pass
+            wine_desktop.stop_wine(self.env)
         for p in (self.proc, self.probe_proc):
             self._end(p)
         self.proc = self.probe_proc = None

@@ -90,3 +90,12 @@ def stop_xvfb(xvfb):
     except subprocess.TimeoutExpired:
         xvfb.kill()
         xvfb.wait()
+
+
+def stop_wine(env):
+    """Ends every Wine process of the prefix in `env`."""
+    try:
+        subprocess.run(["wineserver", "-k"], env=env, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired:
+        pass
