@@ -4,13 +4,19 @@
 //   object FormMain: TFormMain        an object: name, class, then its
 //     Left = 251                      properties, its child objects, and `end`
 //     Caption = 'It''s here'          a string ('' stands for one quote)
+//     Hint = 'one'#13#10'two'         #N: the character with code N, joined
+//                                     to the parts beside it
 //     BorderIcons = [biSystemMenu]    a set of identifiers
 //     Visible = True                  True, False, nil, or any other identifier
-//     Data = {0A0B0C}                 binary data in hex
-//     Icon.Data = bitmap 'robot.bmp'  a picture file, stored with its byte count
+//     Data = {0A0B0C}                 binary data in hex, over as many lines
+//                                     as it needs
+//     Icon.Data = bitmap 'robot.bmp'  a BMP picture file, stored with its byte count
 //   end
 //
-// `#` starts a comment that runs to the end of the line.
+// A value starts on the line of its `=` and a property takes one line (a
+// value in braces may go on). `#` followed by anything but a digit or `$`
+// starts a comment that runs to the end of the line. The text is UTF-8, with
+// or without a byte order mark; lines end in LF, CRLF or CR.
 
 #include <filesystem>
 #include <stdexcept>
@@ -31,5 +37,13 @@ class ParseError : public std::runtime_error {
 // relative to `base_dir`.
 gui::stream::StoredObject ParseForm(std::string_view text, const std::string& file,
                                     const std::filesystem::path& base_dir);
+
+// The most a form description may hold: far beyond any form; bounds what a
+// wrong file name can cost.
+constexpr std::size_t kMaxFormText = std::size_t{256} << 20;
+
+// Reads the description at `path` (a plain file, up to kMaxFormText) and
+// compiles it. Throws InputError or ParseError.
+gui::stream::StoredObject ParseFormFile(const std::filesystem::path& path);
 
 }  // namespace formc

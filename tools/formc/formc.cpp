@@ -4,18 +4,21 @@
 //   formc FORM --stream OUT.bin --cpp OUT.cpp [--name NAME] [--kind KIND]
 //
 // NAME defaults to the root object's class name, KIND to FORMDATA. On a
-// fault it prints file:line:column: message, writes nothing and exits 1.
+// fault it prints file:line:column: message (or what is wrong with a file),
+// leaves no output and exits 1.
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cpp_emitter.h"
 #include "form_parser.h"
 #include "gui/core/stream/stream_writer.h"
+#include "output_file.h"
 
 namespace {
 
@@ -51,45 +54,39 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// Writes beside the target and renames, so that a failed run leaves no half-written file.
-void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
-  const std::filesystem::path temporary = path.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("formc: cannot write '" + temporary.string() + "'");
+int Compile(const Options& options) {
+  // The targets are checked, and their temporary files made, before any work.
+  std::unique_ptr<formc::OutputFile> stream_file, cpp_file;
+  if (!options.stream_out.empty()) stream_file = std::make_unique<formc::OutputFile>(options.stream_out);
+  if (!options.cpp_out.empty()) cpp_file = std::make_unique<formc::OutputFile>(options.cpp_out);
+  try {
+    const auto root = formc::ParseFormFile(options.input);
+    const auto stream = gui::stream::WriteStream(root);
+    const std::string name = options.name.empty() ? root.class_name : options.name;
+    const std::string source_name = std::filesystem::path(options.input).filename().string();
+    if (stream_file) stream_file->Write({reinterpret_cast<const char*>(stream.data()), stream.size()});
+    if (cpp_file) cpp_file->Write(formc::EmitRegistration(stream, name, options.kind, source_name));
+    if (stream_file) stream_file->Commit();
+    if (cpp_file) cpp_file->Commit();
+    return 0;
+  } catch (...) {
+    // No output from a failed run, not even an older one.
+    if (stream_file) stream_file->Discard();
+    if (cpp_file) cpp_file->Discard();
+    throw;
   }
-  std::filesystem::rename(temporary, path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
+  // Past a file size limit, a write then fails with an error formc reports
+  // and cleans up after, instead of ending the process.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
-    options = ParseArguments(argc, argv);
-    std::ifstream in(options.input, std::ios::binary);
-    if (!in) throw std::runtime_error(options.input + ": cannot read the form description");
-    const std::string text(std::istreambuf_iterator<char>(in), {});
-    const std::filesystem::path base_dir = std::filesystem::path(options.input).parent_path();
-    const auto root = formc::ParseForm(text, options.input, base_dir);
-    const auto stream = gui::stream::WriteStream(root);
-    const std::string name = options.name.empty() ? root.class_name : options.name;
-    const std::string source_name = std::filesystem::path(options.input).filename().string();
-    if (!options.stream_out.empty()) {
-      WriteFile(options.stream_out, std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
-    }
-    if (!options.cpp_out.empty()) {
-      WriteFile(options.cpp_out, formc::EmitRegistration(stream, name, options.kind, source_name));
-    }
-    return 0;
+    return Compile(ParseArguments(argc, argv));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    // No output from a failed run, not even an older one.
-    std::error_code ignored;
-    for (const std::string& out : {options.stream_out, options.cpp_out}) {
-      if (!out.empty()) std::filesystem::remove(out, ignored);
-    }
     return 1;
   }
 }

@@ -8,8 +8,7 @@
 namespace gui::stream {
 namespace {
 
-// Deeper nesting than this is refused, so a hostile stream cannot exhaust the stack.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDepth = kMaxNesting;
 
 std::string Hex(unsigned value) {
   static const char digits[] = "0123456789abcdef";

@@ -7,6 +7,10 @@
 
 namespace gui::stream {
 
+// Objects within objects, and lists within lists, deeper than this are
+// refused, so that a hostile stream cannot exhaust the stack.
+constexpr int kMaxNesting = 64;
+
 // Reads a whole component stream ("TPF0" and one root object, nothing after
 // it). Throws StreamError naming the first fault and its offset; it never
 // reads outside `bytes`, whatever they hold.
