@@ -25,7 +25,7 @@ std::string Literal(const std::string& text) {
 
 }  // namespace
 
-std::string EmitRegistration(std::span<const std::uint8_t> stream, const std::string& name, const std::string& kind,
+std::string EmitRegistration(std::span<const std::uint8_t> stream, const std::string& class_name,
                              const std::string& source_name) {
   std::string out;
   out.reserve(stream.size() * 5 + 512);
@@ -39,8 +39,8 @@ std::string EmitRegistration(std::span<const std::uint8_t> stream, const std::st
     out += ' ' + std::to_string(stream[i]) + ',';
   }
   out += "\n};\n\n";
-  out += "const bool kRegistered = (gui::LazarusResources().Add(" + Literal(name) + ", " + Literal(kind) +
-         ", kStoredForm), true);\n\n}  // namespace\n";
+  out += "const bool kRegistered = (gui::LazarusResources().Add(" + Literal(class_name) +
+         ", \"FORMDATA\", kStoredForm), true);\n\n}  // namespace\n";
   return out;
 }
 

@@ -6,9 +6,10 @@
 
 namespace formc {
 
-// C++ source that holds `stream` and registers it in LazarusResources under
-// `name` and `kind` when the program's modules start.
-std::string EmitRegistration(std::span<const std::uint8_t> stream, const std::string& name, const std::string& kind,
+// C++ source that holds `stream` and registers it in LazarusResources, as
+// form data under the root object's class name `class_name`, when the
+// program's modules start. `source_name` is the form file it came from.
+std::string EmitRegistration(std::span<const std::uint8_t> stream, const std::string& class_name,
                              const std::string& source_name);
 
 }  // namespace formc

@@ -1,10 +1,10 @@
 // formc: compiles a form description into a stored form (a component
 // stream) and into C++ that registers it at start-up.
 //
-//   formc FORM --stream OUT.bin --cpp OUT.cpp [--name NAME] [--kind KIND]
+//   formc FORM [--stream OUT.bin] [--cpp OUT.cpp]
 //
-// NAME defaults to the root object's class name, KIND to FORMDATA. On a
-// fault it prints file:line:column: message (or what is wrong with a file),
+// The C++ registers the stream as form data under the root object's class
+// name. On a fault it prints file:line:column: message (or what is wrong with a file),
 // leaves no output and exits 1.
 
 #include <csignal>
@@ -23,7 +23,7 @@
 namespace {
 
 struct Options {
-  std::string input, stream_out, cpp_out, name, kind = "FORMDATA";
+  std::string input, stream_out, cpp_out;
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -38,10 +38,6 @@ Options ParseArguments(int argc, char** argv) {
       options.stream_out = value();
     } else if (arg == "--cpp") {
       options.cpp_out = value();
-    } else if (arg == "--name") {
-      options.name = value();
-    } else if (arg == "--kind") {
-      options.kind = value();
     } else if (!arg.empty() && arg[0] != '-' && options.input.empty()) {
       options.input = arg;
     } else {
@@ -49,7 +45,7 @@ Options ParseArguments(int argc, char** argv) {
     }
   }
   if (options.input.empty() || (options.stream_out.empty() && options.cpp_out.empty())) {
-    throw std::runtime_error("usage: formc FORM [--stream OUT.bin] [--cpp OUT.cpp] [--name NAME] [--kind KIND]");
+    throw std::runtime_error("usage: formc FORM [--stream OUT.bin] [--cpp OUT.cpp]");
   }
   return options;
 }
@@ -62,10 +58,9 @@ int Compile(const Options& options) {
   try {
     const auto root = formc::ParseFormFile(options.input);
     const auto stream = gui::stream::WriteStream(root);
-    const std::string name = options.name.empty() ? root.class_name : options.name;
     const std::string source_name = std::filesystem::path(options.input).filename().string();
     if (stream_file) stream_file->Write({reinterpret_cast<const char*>(stream.data()), stream.size()});
-    if (cpp_file) cpp_file->Write(formc::EmitRegistration(stream, name, options.kind, source_name));
+    if (cpp_file) cpp_file->Write(formc::EmitRegistration(stream, root.class_name, source_name));
     if (stream_file) stream_file->Commit();
     if (cpp_file) cpp_file->Commit();
     return 0;

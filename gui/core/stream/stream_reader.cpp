@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "gui/core/stream/little_endian.h"
 #include "gui/core/stream/stream_error.h"
 
 namespace gui::stream {
@@ -132,10 +133,7 @@ class Reader {
   }
 
   std::uint64_t ReadUnsigned(std::size_t size, const std::string& what) {
-    auto taken = Take(size, what);
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) value |= std::uint64_t{taken[i]} << (8 * i);
-    return value;
+    return ReadLittleEndian(Take(size, what), 0, size);
   }
 
   // An int32 byte count that must fit in what is left of the stream.

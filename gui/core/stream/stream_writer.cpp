@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "gui/core/stream/little_endian.h"
+
 namespace gui::stream {
 namespace {
 
@@ -82,7 +84,7 @@ class Writer {
     if (value < min || value > max) {
       throw std::invalid_argument(std::to_string(value) + " does not fit in " + std::to_string(size) + " bytes");
     }
-    for (int i = 0; i < size; ++i) out_.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * i)));
+    AppendLittleEndian(out_, static_cast<std::uint64_t>(value), static_cast<std::size_t>(size));
   }
 
   void Count(std::size_t count) {
