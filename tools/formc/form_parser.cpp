@@ -7,6 +7,7 @@
 
 #include "gui/core/bitmap.h"
 #include "gui/core/stream/icon_data.h"
+#include "form_syntax.h"
 #include "gui/core/stream/stream_reader.h"
 #include "input_file.h"
 #include "message_text.h"
@@ -16,6 +17,7 @@ namespace formc {
 
 using gui::stream::StoredObject;
 using gui::stream::StoredProperty;
+using gui::stream::Tag;
 using gui::stream::Value;
 
 namespace {
@@ -85,23 +87,28 @@ class Parser {
     ExpectWord("object");
     StoredObject object;
     SkipSpace();
-    object.name = ParseName("an object name");
+    object.name = ParseAnyName("an object name");
     SkipSpace();
     Expect(':');
     SkipSpace();
     const Mark class_at = Here();
-    object.class_name = ParseName("a class name");
+    object.class_name = ParseAnyName("a class name");
     if (object.class_name.size() >= 0xF0) FailAt(class_at, "class name longer than 239 characters");
     while (true) {
       SkipSpace();
       if (AtEnd()) Fail("missing 'end' for object " + Quoted(object.name));
       const Mark start = Here();
-      std::string word = ParseDottedName("a property name, 'object' or 'end'");
-      if (word == "end") break;
-      if (word == "object") {
-        Rewind(start);
-        object.children.push_back(ParseObject(depth + 1));
-        continue;
+      std::string word;
+      if (IsNameStart(Peek())) {
+        word = ParseDottedName("a property name, 'object' or 'end'");
+        if (word == "end") break;
+        if (word == "object") {
+          Rewind(start);
+          object.children.push_back(ParseObject(depth + 1));
+          continue;
+        }
+      } else {
+        word = ParseAnyName("a property name, 'object' or 'end'");
       }
       for (const StoredProperty& existing : object.properties) {
         if (existing.name == word) FailAt(start, "property " + Quoted(word) + " is set twice");
@@ -125,17 +132,170 @@ class Parser {
     if (c == '\'' || IsCharacterCode()) return Value::Text(ParseString());
     if (c == '[') return ParseSet();
     if (c == '{') return Value::Binary(ParseHex());
-    if (c == '-' || IsDigit(c)) return ParseInteger();
+    if (c == '(') return ParseList(depth);
+    if (c == '-' || IsDigit(c)) return Value::Integer(ParseInteger());
     const Mark start = Here();
     const std::string word = ParseName("a value");
     if (word == "True") return Value::Boolean(true);
     if (word == "False") return Value::Boolean(false);
     if (word == "nil") return Value::NilValue();
     if (word == "bitmap") return ParseBitmap(start);
+    if (IsValueWord(word)) return ParseTagged(word, start);
     return Value::Identifier(word);
   }
 
-  Value ParseInteger() {
+  // ( value value ... ): items on as many lines as they need.
+  Value ParseList(int depth) {
+    Expect('(');
+    std::vector<Value> items;
+    while (true) {
+      SkipSpace();
+      if (AtEnd()) Fail("missing ')'");
+      if (Peek() == ')') break;
+      items.push_back(ParseValue(depth + 1));
+    }
+    Advance();
+    return Value::List(std::move(items));
+  }
+
+  // A value in a stored form other than the one its text would get by itself:
+  // `int16 5`, `long 'text'`, `ident 'nil'`, `single {0000803F}`.
+  Value ParseTagged(const std::string& word, const Mark& start) {
+    SkipLineSpace();
+    if (AtLineEnd()) Fail("expected a value after " + Quoted(word) + " on the same line");
+    Value value;
+    const Mark at = Here();
+    auto integer = [&](Tag tag, std::int64_t min, std::int64_t max) {
+      value.tag = tag;
+      value.integer = ParseInteger();
+      if (value.integer < min || value.integer > max) FailAt(at, "integer out of range for " + word);
+    };
+    using Limits8 = std::numeric_limits<std::int8_t>;
+    using Limits16 = std::numeric_limits<std::int16_t>;
+    using Limits32 = std::numeric_limits<std::int32_t>;
+    using Limits64 = std::numeric_limits<std::int64_t>;
+    if (word == "int8") {
+      integer(Tag::Int8, Limits8::min(), Limits8::max());
+    } else if (word == "int16") {
+      integer(Tag::Int16, Limits16::min(), Limits16::max());
+    } else if (word == "int32") {
+      integer(Tag::Int32, Limits32::min(), Limits32::max());
+    } else if (word == "int64") {
+      integer(Tag::Int64, Limits64::min(), Limits64::max());
+    } else if (word == "currency") {
+      value.tag = Tag::Currency;
+      value.integer = ParseCurrency();
+    } else if (word == "string" || word == "long" || word == "utf8") {
+      value.tag = word == "string" ? Tag::String : word == "long" ? Tag::LongString : Tag::Utf8String;
+      value.text = ParseText();
+      if (value.tag == Tag::String && value.text.size() > 255) {
+        FailAt(at, "a string of " + std::to_string(value.text.size()) + " bytes is too long for 'string' (255 at most)");
+      }
+    } else if (word == "wide") {
+      value.tag = Tag::WideString;
+      if (Peek() == '{') {
+        value.bytes = ParseHex();
+        if (value.bytes.size() % 2 != 0) FailAt(at, "a wide string takes an even number of bytes (2 a unit)");
+      } else {
+        value.bytes = Utf16(ParseTextOnly());
+      }
+    } else if (word == "ident") {
+      value.tag = Tag::Ident;
+      value.text = ParseText();
+      CheckName(at, value.text);
+    } else if (word == "single" || word == "date" || word == "extended") {
+      value.tag = word == "single" ? Tag::Single : word == "date" ? Tag::Date : Tag::Extended;
+      const std::size_t size = word == "single" ? 4 : word == "date" ? 8 : 10;
+      if (Peek() != '{') Fail("expected the " + std::to_string(size) + " bytes of " + Quoted(word) + " in braces");
+      value.bytes = ParseHex();
+      if (value.bytes.size() != size) {
+        FailAt(at, Quoted(word) + " takes " + std::to_string(size) + " bytes, not " + std::to_string(value.bytes.size()));
+      }
+    } else {
+      FailAt(start, "unexpected " + Quoted(word));
+    }
+    return value;
+  }
+
+  // A decimal with at most four places: the int64 it stands for is scaled by 10,000.
+  std::int64_t ParseCurrency() {
+    const Mark start = Here();
+    const bool negative = Peek() == '-';
+    if (negative) Advance();
+    if (AtEnd() || !IsDigit(Peek())) Fail("expected digits");
+    std::uint64_t magnitude = 0;
+    bool out_of_range = false;
+    auto digit = [&](int d) {
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) out_of_range = true;
+      magnitude = magnitude * 10 + d;
+    };
+    while (!AtEnd() && IsDigit(Peek())) digit(Advance() - '0');
+    int places = 0;
+    if (!AtEnd() && Peek() == '.') {
+      Advance();
+      while (!AtEnd() && IsDigit(Peek())) {
+        if (++places > 4) FailAt(start, "a currency value has at most 4 decimal places");
+        digit(Advance() - '0');
+      }
+      if (places == 0) Fail("expected digits after '.'");
+    }
+    if (!AtEnd() && IsNameChar(Peek())) FailAt(start, "expected a currency value such as -12.5");
+    for (; places < 4; ++places) digit(0);
+    const std::uint64_t limit = std::uint64_t{1} << 63;
+    if (out_of_range || magnitude > limit || (!negative && magnitude == limit)) FailAt(start, "currency out of range");
+    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  }
+
+  // Text as a string or, for bytes that are not UTF-8 text, as hex in braces.
+  std::string ParseText() {
+    if (!AtEnd() && Peek() == '{') {
+      const std::vector<std::uint8_t> bytes = ParseHex();
+      return std::string(bytes.begin(), bytes.end());
+    }
+    return ParseTextOnly();
+  }
+
+  std::string ParseTextOnly() {
+    if (AtEnd() || (Peek() != '\'' && !IsCharacterCode())) Fail("expected a string");
+    return ParseString();
+  }
+
+  // UTF-16 units, little-endian, for the UTF-8 text.
+  static std::vector<std::uint8_t> Utf16(const std::string& text) {
+    std::vector<std::uint8_t> units;
+    auto unit = [&](char32_t u) {
+      units.push_back(static_cast<std::uint8_t>(u));
+      units.push_back(static_cast<std::uint8_t>(u >> 8));
+    };
+    for (std::size_t at = 0; at < text.size();) {
+      const char32_t c = DecodeUtf8(text, at);
+      if (c < 0x10000) {
+        unit(c);
+      } else {
+        unit(0xD800 + ((c - 0x10000) >> 10));
+        unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+      }
+    }
+    return units;
+  }
+
+  // A name the stream can hold: 1 to 255 bytes.
+  void CheckName(const Mark& at, const std::string& name) {
+    if (name.empty()) FailAt(at, "empty name");
+    if (name.size() > 255) FailAt(at, "name longer than 255 characters");
+  }
+
+  // A bare name, or any other in quotes (or as hex in braces).
+  std::string ParseAnyName(const std::string& what) {
+    if (!AtEnd() && IsNameStart(Peek())) return ParseName(what);
+    const Mark at = Here();
+    if (AtEnd() || (Peek() != '\'' && Peek() != '{' && !IsCharacterCode())) Fail("expected " + what);
+    std::string name = ParseText();
+    CheckName(at, name);
+    return name;
+  }
+
+  std::int64_t ParseInteger() {
     const Mark start = Here();
     const bool negative = Peek() == '-';
     if (negative) Advance();
@@ -160,7 +320,7 @@ class Parser {
     if (out_of_range || (!negative && value == std::numeric_limits<std::int64_t>::min())) {
       FailAt(start, "integer out of range");
     }
-    return Value::Integer(negative ? value : -value);
+    return negative ? value : -value;
   }
 
   // Quoted parts and character codes, joined: 'a'#13#10'b'.
@@ -229,7 +389,7 @@ class Parser {
     }
     while (true) {
       SkipSpace();
-      members.push_back(ParseName("a set member"));
+      members.push_back(ParseAnyName("a set member"));
       SkipSpace();
       if (!AtEnd() && Peek() == ',') {
         Advance();
@@ -269,7 +429,10 @@ class Parser {
   Value ParseBitmap(const Mark& start) {
     SkipLineSpace();
     const Mark path_at = Here();
-    if (AtLineEnd() || Peek() != '\'') Fail("expected the picture's file name in quotes after 'bitmap'");
+    if (!AtLineEnd() && Peek() == '{') return Value::Binary(FramedPicture(start, ParseHex(), "picture"));
+    if (AtLineEnd() || Peek() != '\'') {
+      Fail("expected the picture's file name in quotes, or its bytes in braces, after 'bitmap'");
+    }
     const std::filesystem::path path = base_dir_ / ParseString();
     std::vector<std::uint8_t> bmp;
     try {
@@ -344,9 +507,6 @@ class Parser {
 
   bool AtLineEnd() const { return AtEnd() || Peek() == '\n' || (Peek() == '#' && !IsCharacterCode()); }
 
-  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-  static bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-  static bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
   static int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

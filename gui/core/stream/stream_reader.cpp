@@ -1,6 +1,7 @@
 #include "gui/core/stream/stream_reader.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "gui/core/stream/little_endian.h"
@@ -20,16 +21,13 @@ class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-  StoredObject ReadRoot() {
+  StoredForm ReadForm() {
     if (bytes_.size() < 4 || std::memcmp(bytes_.data(), "TPF0", 4) != 0) {
       throw StreamError(0, "the stream does not start with the signature \"TPF0\"");
     }
     pos_ = 4;
     StoredObject root = ReadObject(0);
-    if (pos_ != bytes_.size()) {
-      throw StreamError(pos_, std::to_string(bytes_.size() - pos_) + " bytes follow the end of the root object");
-    }
-    return root;
+    return {std::move(root), pos_};
   }
 
  private:
@@ -42,10 +40,14 @@ class Reader {
     }
     object.class_name = ReadName("class name");
     object.name = ReadName("component name");
+    std::set<std::string> names;
     while (Peek("a property name or the end of the property list") != 0) {
       StoredProperty property;
       property.offset = pos_;
       property.name = ReadName("property name");
+      if (!names.insert(property.name).second) {
+        throw StreamError(property.offset, "property '" + property.name + "' is stored twice");
+      }
       property.value = ReadValue(depth);
       object.properties.push_back(std::move(property));
     }
@@ -169,6 +171,14 @@ class Reader {
 
 }  // namespace
 
-StoredObject ReadStream(std::span<const std::uint8_t> bytes) { return Reader(bytes).ReadRoot(); }
+StoredForm ReadStoredForm(std::span<const std::uint8_t> bytes) { return Reader(bytes).ReadForm(); }
+
+StoredObject ReadStream(std::span<const std::uint8_t> bytes) {
+  StoredForm form = ReadStoredForm(bytes);
+  if (form.size != bytes.size()) {
+    throw StreamError(form.size, std::to_string(bytes.size() - form.size) + " bytes follow the end of the root object");
+  }
+  return std::move(form.root);
+}
 
 }  // namespace gui::stream

@@ -11,6 +11,16 @@ namespace gui::stream {
 // refused, so that a hostile stream cannot exhaust the stack.
 constexpr int kMaxNesting = 64;
 
+struct StoredForm {
+  StoredObject root;
+  std::size_t size;  // of the stream, "TPF0" to the root object's end
+};
+
+// Reads a component stream ("TPF0" and one root object) at the start of
+// `bytes`, up to the end of its root object; what follows is not looked at.
+// Throws StreamError as ReadStream does.
+StoredForm ReadStoredForm(std::span<const std::uint8_t> bytes);
+
 // Reads a whole component stream ("TPF0" and one root object, nothing after
 // it). Throws StreamError naming the first fault and its offset; it never
 // reads outside `bytes`, whatever they hold.
