@@ -1,17 +1,24 @@
 // Any bytes as the main window's stored form: the loader either builds the
-// window or reports a StreamError. Anything else (another exception, a crash,
-// a sanitizer report) is a bug.
+// window or reports a StreamError; whatever the reader accepts writes back
+// byte for byte, and dumps to text that compiles back to the same bytes.
+// The same bytes as a file for `formc dump`: a stored form is found or an
+// InputError says why not. Anything else (another exception, a crash, a
+// sanitizer report) is a bug.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "form_parser.h"
+#include "form_printer.h"
 #include "gui/backends/headless/headless_backend.h"
 #include "gui/core/form_loader.h"
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
+#include "input_file.h"
+#include "stored_form_file.h"
 #include "unit1/unit1.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,8 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whatever the reader accepts, the writer puts back byte for byte.
   try {
     const gui::stream::StoredObject tree = gui::stream::ReadStream(bytes);
-    if (gui::stream::WriteStream(tree) != std::vector<std::uint8_t>(bytes.begin(), bytes.end())) __builtin_trap();
+    const std::vector<std::uint8_t> same(bytes.begin(), bytes.end());
+    if (gui::stream::WriteStream(tree) != same) __builtin_trap();
+    // A ParseError here escapes and is reported: the dump must always compile.
+    const std::string text = formc::PrintForm(tree);
+    if (gui::stream::WriteStream(formc::ParseForm(text, "dump.form", "/nonexistent")) != same) __builtin_trap();
   } catch (const gui::stream::StreamError&) {
+  }
+  try {
+    formc::FindStoredForm(bytes, "fuzz.bin");
+  } catch (const formc::InputError&) {
   }
 
   // A window that loads is shown to the in-memory back end, which reads every

@@ -502,4 +502,90 @@ TEST_F(FormcProgram, RefusesBadArgumentsInputsAndOutputs) {
   }
 }
 
+// The stored form as a file, or inside a program file among other bytes
+// (and after a false start), dumps to text that compiles to its bytes.
+TEST_F(FormcProgram, DumpsAStoredFormOrAProgramFileToText) {
+  const Bytes form = ReadBytes(FORM_STREAM_PATH);
+  Bytes program = {'M', 'Z'};
+  program.insert(program.end(), 200, 0x90);
+  for (const char c : std::string("TPF0\x05")) program.push_back(static_cast<std::uint8_t>(c));  // a false start
+  const std::size_t form_at = program.size();
+  program.insert(program.end(), form.begin(), form.end());
+  program.insert(program.end(), 300, 0);
+  WriteBytes(dir_ / "program.exe", program);
+  ASSERT_EQ(form_at, 207u);
+
+  // To standard output, and to a file.
+  ASSERT_EQ(Run("dump " + Quoted(FORM_STREAM_PATH), {nullptr, dir_ / "stdout.form"}), 0);
+  ASSERT_EQ(Run("dump " + Quoted(dir_ / "program.exe") + " -o " + Quoted(dir_ / "program.form")), 0);
+  EXPECT_EQ(ReadText(dir_ / "stdout.form"), ReadText(dir_ / "program.form"));
+  for (const char* text : {"stdout.form", "program.form"}) {
+    SCOPED_TRACE(text);
+    const fs::path stream = dir_ / (std::string(text) + ".bin");
+    ASSERT_EQ(Run(Quoted(dir_ / text) + " --stream " + Quoted(stream)), 0);
+    EXPECT_TRUE(ReadBytes(stream) == form);
+  }
+}
+
+TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
+  const Bytes form = ReadBytes(FORM_STREAM_PATH);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string fragment;
+  };
+  Bytes trailing = form;
+  trailing.push_back('x');
+  Bytes cut = form;
+  cut.resize(1000);
+  Bytes corrupt = form;
+  corrupt[form.size() - 5] = 0x15;  // the tag of the last value, mLogger's TabOrder
+  Bytes no_form = {'M', 'Z'};
+  no_form.insert(no_form.end(), 100, 0);
+  Bytes false_start = no_form;
+  for (const char c : std::string("TPF0\x02TA")) false_start.push_back(static_cast<std::uint8_t>(c));
+  const Case cases[] = {
+      {"empty file", {}, "in.bin: an empty file: a stored form starts with \"TPF0\", a program file with \"MZ\""},
+      {"neither kind", {'h', 'i'}, "in.bin: not a stored form"},
+      {"truncated stream", cut, "in.bin: a broken stored form, byte 257: binary length 49210 points past the end"},
+      {"corrupted stream", corrupt, "in.bin: a broken stored form, byte 49882: unknown value tag 0x15"},
+      {"bytes after the root object", trailing, "byte 49887: 1 bytes follow the end of the root object"},
+      {"program file without a stored form", no_form, "in.bin: the program file carries no stored form: no \"TPF0\""},
+      {"program file with a false start only", false_start,
+       "in.bin: the program file carries no stored form (the \"TPF0\" at byte 102 starts none: byte 109: the stream "
+       "ends"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir_ / "in.bin", c.bytes);
+    std::string errors;
+    EXPECT_EQ(Run("dump " + Quoted(dir_ / "in.bin") + " -o " + Quoted(dir_ / "out.form"), &errors), 1);
+    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+    EXPECT_EQ(Entries(), Names{"in.bin"});
+  }
+  struct FileCase {
+    const char* name;
+    std::string arguments;
+    std::string fragment;
+  };
+  const FileCase file_cases[] = {
+      {"folder", "dump " + Quoted(dir_), "cannot read the stored form '" + dir_.string() + "': it is a folder"},
+      {"device", "dump /dev/zero", "cannot read the stored form '/dev/zero': it is a device"},
+      {"no file", "dump", "usage"},
+      {"compile option", "dump " + Quoted(FORM_STREAM_PATH) + " --stream x", "unexpected argument '--stream'"},
+      {"output that is a folder", "dump " + Quoted(FORM_STREAM_PATH) + " -o " + Quoted(dir_), "it is a folder"},
+  };
+  for (const FileCase& c : file_cases) {
+    SCOPED_TRACE(c.name);
+    std::string errors;
+    EXPECT_EQ(Run(c.arguments, &errors), 1);
+    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+    EXPECT_EQ(Entries(), Names{"in.bin"});
+  }
+  // A full disk under the standard output fails the run too.
+  std::string errors;
+  EXPECT_EQ(Run("dump " + Quoted(FORM_STREAM_PATH), {&errors, "/dev/full"}), 1);
+  EXPECT_NE(errors.find("cannot write the standard output"), std::string::npos) << errors;
+}
+
 }  // namespace

@@ -6,12 +6,16 @@ Paths come from the environment:
   MANIFEST     app/win64_test.manifest
   FORM_STREAM  the main window's stored form as the build wrote it ("TPF0"...)
   ICON         app/resources/robot.bmp
+  FORMC        the host build's form compiler
+  FORM_SOURCE  app/unit1/unit1.form
 
 Run with /usr/bin/python3, which has pefile.
 """
 
 import os
 import struct
+import subprocess
+import tempfile
 import unittest
 
 import pefile
@@ -242,6 +246,47 @@ class FormStream(Check):
                          f"before ICON at offset {at}: expected tag 0x{BINARY_TAG:02x}, "
                          f"count {ICON_BYTES + 4}, count {ICON_BYTES}; "
                          f"seen tag 0x{tag:02x}, count {outer}, count {inner}")
+
+
+class FormDump(Check):
+    """formc dump reads the stored form out of the program file, as the text
+    the program's own description gives, and that text compiles back to it."""
+
+    def _formc(self, *args):
+        result = subprocess.run([_env_path("FORMC"), *args], capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0,
+                         f"formc {' '.join(args)}: expected exit status 0, seen {result.returncode}: "
+                         f"{result.stderr.decode(errors='replace')}")
+        return result.stdout
+
+    def test_program_dumps_to_text_that_compiles_to_its_stored_form(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            text = os.path.join(scratch, "main.form")
+            stream = os.path.join(scratch, "main.bin")
+            self._formc("dump", _env_path("PROGRAM"), "-o", text)
+            self._formc(text, "--stream", stream)
+            with open(stream, "rb") as f:
+                compiled = f.read()
+        expected = _read("FORM_STREAM")
+        self.assertEqual(len(compiled), STREAM_BYTES,
+                         f"dump of PROGRAM compiled: expected {STREAM_BYTES} bytes, seen {len(compiled)}")
+        self.assertTrue(compiled == expected, "dump of PROGRAM compiled: expected the bytes of FORM_STREAM")
+
+    def test_dump_matches_the_description_value_for_value(self):
+        dumped = self._formc("dump", _env_path("PROGRAM")).decode("utf-8")
+        source = _read("FORM_SOURCE").decode("utf-8")
+        # The same lines, but for the description's comments and its icon, which the dump carries inline.
+        described = [line for line in source.splitlines() if not line.startswith("#")]
+        seen, skipping = [], False
+        for line in dumped.splitlines():
+            if line.strip().startswith("Icon.Data = bitmap {"):
+                seen.append("  Icon.Data = bitmap '../resources/robot.bmp'")
+                skipping = not line.endswith("}")
+            elif skipping:
+                skipping = not line.endswith("}")
+            else:
+                seen.append(line)
+        self.assertEqual(seen, described, "dump of PROGRAM: expected the lines of FORM_SOURCE")
 
 
 if __name__ == "__main__":

@@ -13,8 +13,21 @@
 //     Icon.Data = bitmap 'robot.bmp'  a BMP picture file, stored with its byte count
 //   end
 //
+// Where the text alone would store a value otherwise than wanted, a word in
+// front names the stored kind (what `formc dump` writes to keep every byte):
+//
+//     Tag = int16 5                   int8, int16, int32, int64 (else the smallest)
+//     Price = currency -12.5          an int64 scaled by 10,000
+//     Hint = long 'x'                 long, utf8, string; wide (UTF-16)
+//     Style = ident 'nil'             an identifier that is a word here
+//     Ratio = single {0000803F}       single, date, extended: raw bytes
+//     Raw = string {FF00}             text bytes that are not UTF-8, in hex
+//     Items = (1 'two' (True))        a list
+//     Icon.Data = bitmap {424D...}    a picture given inline
+//     'a b' = 1                       a name of any bytes, in quotes
+//
 // A value starts on the line of its `=` and a property takes one line (a
-// value in braces may go on). `#` followed by anything but a digit or `$`
+// value in braces or parentheses may go on). `#` followed by anything but a digit or `$`
 // starts a comment that runs to the end of the line. The text is UTF-8, with
 // or without a byte order mark; lines end in LF, CRLF or CR.
 
