@@ -106,6 +106,7 @@ TEST(FormDump, WritesEachValueKindSoThatItReadsBackAsStored) {
       {Value::Identifier("int16"), "ident 'int16'"},
       {Value::Identifier("a b"), "ident 'a b'"},
       {Value::Identifier("\xFF"), "ident {FF}"},
+      {Value::Identifier(""), "ident ''"},
       {Value::Set({"biSystemMenu", "b c", "end"}), "[biSystemMenu, 'b c', end]"},
       {Value::Set({}), "[]"},
       {Value::Boolean(true), "True"},

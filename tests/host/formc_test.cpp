@@ -270,6 +270,17 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       {"CRLF line ends", "object A: TA\r\n  Left = 1\r\n  Left = 2\r\nend\r\n", "3:3",
        "property 'Left' is set twice"},
       {"byte order mark", "\xEF\xBB\xBF" "object A TA\nend\n", "1:10", "expected ':'"},
+      // Values that name their stored kind.
+      {"int8 out of its range", head + "  V = int8 200\nend\n", "2:12", "integer out of range for int8"},
+      {"kind without its value", head + "  V = int16\nend\n", "2:12", "expected a value after 'int16'"},
+      {"short string over 255 bytes", head + "  V = string '" + std::string(256, 's') + "'\nend\n", "2:14",
+       "a string of 256 bytes is too long for 'string'"},
+      {"single of the wrong size", head + "  V = single {0000}\nend\n", "2:14", "'single' takes 4 bytes, not 2"},
+      {"wide string of an odd size", head + "  V = wide {00}\nend\n", "2:12", "an even number of bytes"},
+      {"currency with five places", head + "  V = currency 1.23456\nend\n", "2:16", "at most 4 decimal places"},
+      {"currency out of range", head + "  V = currency 922337203685477.5808\nend\n", "2:16", "currency out of range"},
+      {"list not closed", head + "  V = (1 2\nend\n", "2:7", "missing ')' to close this list"},
+      {"empty quoted name", head + "  '' = 1\nend\n", "2:3", "empty name"},
       {"byte order mark not at the start", head + "\xEF\xBB\xBF" "end\n", "2:1", "expected a property name"},
   };
   for (const Case& c : cases) {

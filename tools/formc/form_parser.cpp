@@ -146,11 +146,12 @@ class Parser {
 
   // ( value value ... ): items on as many lines as they need.
   Value ParseList(int depth) {
+    const Mark open = Here();
     Expect('(');
     std::vector<Value> items;
     while (true) {
       SkipSpace();
-      if (AtEnd()) Fail("missing ')'");
+      if (AtEnd()) FailAt(open, "missing ')' to close this list");
       if (Peek() == ')') break;
       items.push_back(ParseValue(depth + 1));
     }
@@ -201,8 +202,8 @@ class Parser {
       }
     } else if (word == "ident") {
       value.tag = Tag::Ident;
-      value.text = ParseText();
-      CheckName(at, value.text);
+      value.text = ParseText();  // empty too: the stream can hold that
+      if (value.text.size() > 255) FailAt(at, "identifier longer than 255 characters");
     } else if (word == "single" || word == "date" || word == "extended") {
       value.tag = word == "single" ? Tag::Single : word == "date" ? Tag::Date : Tag::Extended;
       const std::size_t size = word == "single" ? 4 : word == "date" ? 8 : 10;
