@@ -67,7 +67,7 @@ const ClassInfo& TButton::StaticClass() {
 
 void TButton::Click() noexcept { RunHandler(*this, OnClick, this); }
 
-void TButton::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateButton(*this, parent)); }
+void TButton::CreatePeer(FormPeer& form) { SetPeer(form.CreateButton(*this)); }
 
 // ---- TLabel
 
@@ -80,7 +80,7 @@ const ClassInfo& TLabel::StaticClass() {
   return info;
 }
 
-void TLabel::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateLabel(*this, parent)); }
+void TLabel::CreatePeer(FormPeer& form) { SetPeer(form.CreateLabel(*this)); }
 
 // ---- TMemo
 
@@ -93,7 +93,15 @@ class TMemo::MemoLines : public TStrings {
     // Reserve first and commit last, so that a failure anywhere leaves the
     // lines and the control as they were.
     buffer_.Reserve(line);
-    if (auto* peer = static_cast<MemoPeer*>(memo_.Peer())) peer->AppendLine(line, buffer_.Count() == 0);
+    if (auto* peer = static_cast<MemoPeer*>(memo_.Peer())) {
+      if (buffer_.Count() == 0) {
+        peer->AppendText(line);
+      } else {
+        std::string text(kLineBreak);
+        text += line;
+        peer->AppendText(text);
+      }
+    }
     buffer_.Commit(line);
     return buffer_.Count() - 1;
   }
@@ -132,7 +140,7 @@ TStrings& TMemo::Lines() { return *lines_; }
 
 const TStrings& TMemo::Lines() const { return *lines_; }
 
-void TMemo::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateMemo(*this, parent)); }
+void TMemo::CreatePeer(FormPeer& form) { SetPeer(form.CreateMemo(*this)); }
 
 std::size_t TMemo::LinesCapacityBytes() const { return lines_->CapacityBytes(); }
 

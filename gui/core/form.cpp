@@ -2,8 +2,10 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "gui/core/application.h"
+#include "gui/core/tab_cycle.h"
 
 namespace gui {
 
@@ -65,13 +67,26 @@ void TForm::DoCreate() {
 
 void TForm::CreateWindowAndControls(Backend& backend) {
   if (Peer() != nullptr) return;
-  SetPeer(backend.CreateForm(*this));
-  for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    if (auto* control = dynamic_cast<TControl*>(&Component(i))) control->CreatePeer(backend, *Window());
+  std::unique_ptr<FormPeer> created = backend.CreateForm(*this);
+  FormPeer& window = *created;
+  SetPeer(std::move(created));
+  if (position_ == TPosition::poScreenCenter) {
+    const Point place = CentredOn(backend.ScreenSize(), window.FrameSize());
+    window.SetBounds(place.left, place.top, ClientWidth(), ClientHeight());
   }
+  for (std::size_t i = 0; i < ComponentCount(); ++i) {
+    if (auto* child = dynamic_cast<ChildControl*>(&Component(i))) child->CreatePeer(window);
+  }
+  const TabCycle cycle = TabCycleOf(*this);
+  std::vector<ControlPeer*> stops;
+  ControlPeer* first_focus = nullptr;
+  for (TWinControl* stop : cycle.stops) {
+    if (stop->Peer() == nullptr) continue;
+    stops.push_back(stop->Peer());
+    if (stop == cycle.first_focus) first_focus = stop->Peer();
+  }
+  window.SetTabCycle(stops, first_focus);
 }
-
-void TForm::CreatePeer(Backend&, FormPeer&) { throw std::logic_error("a form cannot be placed on another form"); }
 
 void TForm::Activated() noexcept { RunHandler(*this, OnActivate, this); }
 

@@ -13,6 +13,15 @@ constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kPlacesPerChunk = std::size_t{1} << 16;
 }  // namespace
 
+std::string JoinLines(const TStrings& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.Count(); ++i) {
+    if (i > 0) text += kLineBreak;
+    text += lines[i];
+  }
+  return text;
+}
+
 // A line longer than a block gets a block of its own size.
 struct LineBuffer::Block {
   std::unique_ptr<char[]> bytes;

@@ -21,6 +21,13 @@ class TStrings {
   virtual std::string_view operator[](std::size_t index) const = 0;
 };
 
+// What separates lines in a native multi-line control's text.
+inline constexpr std::string_view kLineBreak = "\r\n";
+
+// The lines as one text, as a native multi-line control holds them: joined
+// by kLineBreak, none after the last.
+std::string JoinLines(const TStrings& lines);
+
 // Lines kept end to end in blocks of a fixed size that never move, so that
 // an append costs the same however many lines there are (nothing is copied
 // as the log grows) and memory stays close to the text held.

@@ -181,7 +181,7 @@ void FrameStylesFollowBorderStyleAndIcons() {
        WS_EX_TOOLWINDOW},
   };
   for (const Case& c : cases) {
-    const win32::WindowStyles styles = win32::FormWindowStyles(c.border, c.icons);
+    const win32::WindowStyles styles = win32::FormWindowStyles(FrameOf(c.border, c.icons));
     CHECK_EQ(styles.style, c.style, c.name);
     CHECK_EQ(styles.ex_style, c.ex_style, c.name);
   }
@@ -339,7 +339,7 @@ void FormWindowHasTheFormsClientSizeFrameAndPlace() {
       CHECK_EQ(frame.left, 37L, c.name);
       CHECK_EQ(frame.top, 53L, c.name);
     }
-    const win32::WindowStyles styles = win32::FormWindowStyles(c.border, f.form->BorderIcons());
+    const win32::WindowStyles styles = win32::FormWindowStyles(f.form->Frame());
     CHECK_EQ(StyleOf(main) & styles.style, static_cast<DWORD>(styles.style), c.name);
     CHECK_EQ(TextOf(main), std::wstring(L"Fixture form"), c.name);
     CHECK_EQ(GetWindow(main, GW_OWNER), f.backend->ApplicationHandle(), c.name);
@@ -818,7 +818,7 @@ void CreationFailuresNameTheWindowAndTheSystemError() {
   DestroyWindow(main);
   std::string message;
   try {
-    f.backend->CreateButton(button, *f.form->Window());
+    f.form->Window()->CreateButton(button);
   } catch (const std::runtime_error& e) {
     message = e.what();
   }
