@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/core/class_builder.h"
 #include "gui/core/system.h"
 
 TFormMain* FormMain = nullptr;
@@ -19,9 +20,7 @@ const gui::ClassInfo& TFormMain::StaticClass() {
   return info;
 }
 
-namespace {
-const bool kClassRegistered = (gui::RegisterClass(TFormMain::StaticClass()), true);
-}  // namespace
+const gui::ClassRegistration kTFormMainRegistration(TFormMain::StaticClass());
 
 void TFormMain::BtnTestClick(gui::TObject*) {
   // Widened without sign extension: every tick count prints as a plain non-negative number.

@@ -1,5 +1,8 @@
 #include "gui/core/application.h"
 
+#include "gui/core/class_builder.h"
+#include "gui/core/error.h"
+
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -62,41 +65,6 @@ void TApplication::HandleException(const std::string& message) noexcept {
   }
 }
 
-namespace {
-
-std::string Describe(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "an unknown failure";
-  }
-}
-
-TApplication* OwningApplication(TComponent& component) {
-  for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
-    if (auto* application = dynamic_cast<TApplication*>(owner)) return application;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept {
-  if (!handler) return;
-  try {
-    handler(sender);
-  } catch (...) {
-    const std::string message = Describe(std::current_exception());
-    if (TApplication* application = OwningApplication(origin)) {
-      application->HandleException(message);
-    } else {
-      PrintError(message);
-    }
-  }
-}
-
 int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
   int status = 0;
   try {
@@ -105,13 +73,13 @@ int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
     try {
       entry_block();
     } catch (...) {
-      application->HandleException(Describe(std::current_exception()));
+      application->HandleException(DescribeCurrentException());
       status = 1;
     }
     Application = nullptr;
   } catch (...) {
     Application = nullptr;
-    PrintError(Describe(std::current_exception()));
+    PrintError(DescribeCurrentException());
     status = 1;
   }
   return status;

@@ -1,6 +1,7 @@
 #include "gui/core/controls.h"
 
-#include "gui/core/application.h"
+#include "gui/core/class_builder.h"
+#include "gui/core/handler.h"
 
 namespace gui {
 
@@ -64,6 +65,7 @@ const ClassInfo& TButton::StaticClass() {
       ClassBuilder<TButton>("TButton", &TWinControl::StaticClass()).Creatable().Event("OnClick", &TButton::OnClick).Build();
   return info;
 }
+const ClassRegistration kTButtonRegistration(TButton::StaticClass());
 
 void TButton::Click() noexcept { RunHandler(*this, OnClick, this); }
 
@@ -79,6 +81,7 @@ const ClassInfo& TLabel::StaticClass() {
                                     .Build();
   return info;
 }
+const ClassRegistration kTLabelRegistration(TLabel::StaticClass());
 
 void TLabel::CreatePeer(FormPeer& form) { SetPeer(form.CreateLabel(*this)); }
 
@@ -131,6 +134,7 @@ const ClassInfo& TMemo::StaticClass() {
                                     .Build();
   return info;
 }
+const ClassRegistration kTMemoRegistration(TMemo::StaticClass());
 
 TMemo::TMemo() : lines_(std::make_unique<MemoLines>(*this)) {}
 

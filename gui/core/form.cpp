@@ -1,10 +1,11 @@
 #include "gui/core/form.h"
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "gui/core/application.h"
+#include "gui/core/class_builder.h"
+#include "gui/core/handler.h"
+#include "gui/core/property_error.h"
 #include "gui/core/tab_cycle.h"
 
 namespace gui {

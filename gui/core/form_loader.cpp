@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "gui/core/property_error.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/core/class_builder.h"
 #include "gui/core/form_loader.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_error.h"
