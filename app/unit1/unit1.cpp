@@ -10,6 +10,7 @@ TFormMain* FormMain = nullptr;
 
 const gui::ClassInfo& TFormMain::StaticClass() {
   static const gui::ClassInfo info = gui::ClassBuilder<TFormMain>("TFormMain", &gui::TForm::StaticClass())
+                                         .Creatable()
                                          .Field("BtnTest", &TFormMain::BtnTest)
                                          .Field("LabelCopyright", &TFormMain::LabelCopyright)
                                          .Field("mLogger", &TFormMain::mLogger)
