@@ -110,7 +110,6 @@ class TMemo::MemoLines : public TStrings {
   }
   std::size_t Count() const override { return buffer_.Count(); }
   std::string_view operator[](std::size_t index) const override { return buffer_.Line(index); }
-  std::size_t CapacityBytes() const { return buffer_.CapacityBytes(); }
 
  private:
   TMemo& memo_;
@@ -145,7 +144,5 @@ TStrings& TMemo::Lines() { return *lines_; }
 const TStrings& TMemo::Lines() const { return *lines_; }
 
 void TMemo::CreatePeer(FormPeer& form) { SetPeer(form.CreateMemo(*this)); }
-
-std::size_t TMemo::LinesCapacityBytes() const { return lines_->CapacityBytes(); }
 
 }  // namespace gui

@@ -87,10 +87,12 @@ class TLabel : public TControl, public ChildControl {
   GUI_DECLARE_CLASS()
 
  public:
-  // When false the label keeps its stored size whatever its text.
+  // Kept as stored. No back end sizes a label to its text: a label always
+  // keeps its stored size, which is what AutoSize = False asks for.
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool auto_size) { auto_size_ = auto_size; }
-  // When false the label paints with its own colour, not its parent's.
+  // Kept as stored. A label has no colour of its own here: either way it
+  // paints on its form's face colour, as a static control does.
   bool ParentColor() const { return parent_color_; }
   void SetParentColor(bool parent_color) { parent_color_ = parent_color; }
 
@@ -121,8 +123,6 @@ class TMemo : public TWinControl, public ChildControl {
   MemoScrollBars ShownScrollBars() const { return ScrollBarsOf(scroll_bars_, word_wrap_); }
 
   void CreatePeer(FormPeer& form) override;
-  // Bytes held for the lines, for measurements.
-  std::size_t LinesCapacityBytes() const;
 
  private:
   class MemoLines;

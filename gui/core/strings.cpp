@@ -72,11 +72,4 @@ void LineBuffer::Commit(std::string_view line) noexcept {
   block.used += line.size();
 }
 
-std::size_t LineBuffer::CapacityBytes() const {
-  std::size_t bytes = places_.size() * kPlacesPerChunk * sizeof(Place) + places_.capacity() * sizeof(void*) +
-                      blocks_.capacity() * sizeof(Block);
-  for (const Block& block : blocks_) bytes += block.capacity;
-  return bytes;
-}
-
 }  // namespace gui

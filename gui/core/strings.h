@@ -44,8 +44,6 @@ class LineBuffer {
   void Reserve(std::string_view line);
   // Appends a line for which Reserve was called.
   void Commit(std::string_view line) noexcept;
-  // Memory held, for measurements.
-  std::size_t CapacityBytes() const;
 
  private:
   struct Block;

@@ -9,6 +9,7 @@
 
 #include "gui/backends/win32/win32_backend.h"
 #include "gui/backends/win32/win32_error.h"
+#include "gui/core/error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
 

@@ -29,19 +29,4 @@ void ThrowLastError(const std::string& what) {
   throw std::runtime_error(DescribeError(what, error));
 }
 
-std::string DescribeCurrentException() noexcept {
-  try {
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      return e.what();
-    } catch (...) {
-      return "an unknown failure";
-    }
-  } catch (...) {
-    // Out of memory while copying the message: say nothing rather than fail.
-    return {};
-  }
-}
-
 }  // namespace gui::win32

@@ -13,7 +13,4 @@ std::string DescribeError(const std::string& what, std::uint32_t error);
 // call it straight after the failed function.
 [[noreturn]] void ThrowLastError(const std::string& what);
 
-// What the exception being handled says, for the person; call it in a catch block.
-std::string DescribeCurrentException() noexcept;
-
 }  // namespace gui::win32
