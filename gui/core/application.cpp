@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 
 namespace gui {
 
@@ -41,13 +40,13 @@ void TApplication::SetTitle(std::string title) {
 void TApplication::Initialize() {
   if (backend_) return;
   backend_ = backend_factory_();
-  if (!backend_) throw std::runtime_error("the window system could not be started");
+  if (!backend_) throw Error("the window system could not be started");
   backend_->SetApplicationTitle(title_);
 }
 
 void TApplication::Run() {
-  if (!backend_) throw std::logic_error("Run was called before Initialize");
-  if (main_form_ == nullptr) throw std::logic_error("Run was called before any form was created");
+  if (!backend_) throw Error("Run was called before Initialize");
+  if (main_form_ == nullptr) throw Error("Run was called before any form was created");
   main_form_->CreateWindowAndControls(*backend_);
   backend_->Run(*main_form_);
 }

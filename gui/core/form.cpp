@@ -7,6 +7,7 @@
 #include "gui/core/handler.h"
 #include "gui/core/property_error.h"
 #include "gui/core/tab_cycle.h"
+#include "gui/core/error.h"
 
 namespace gui {
 
@@ -57,7 +58,7 @@ void TForm::SetIconData(std::span<const std::uint8_t> data) {
   }
   try {
     icon_ = ReadBmp(data.subspan(4));
-  } catch (const std::invalid_argument& e) {
+  } catch (const Error& e) {
     throw PropertyError(std::string("icon: ") + e.what());
   }
 }

@@ -16,7 +16,7 @@ class TStrings {
   // Appends `line` as the new last line and returns its index.
   virtual std::size_t Add(std::string_view line) = 0;
   virtual std::size_t Count() const = 0;
-  // The line at `index`; throws std::out_of_range past the end. The view
+  // The line at `index`; throws Error past the end. The view
   // stays valid until the list changes.
   virtual std::string_view operator[](std::size_t index) const = 0;
 };

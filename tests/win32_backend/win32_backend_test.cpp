@@ -20,6 +20,7 @@
 #include "gui/backends/win32/win32_controls.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/core/controls.h"
+#include "gui/core/error.h"
 #include "gui/core/form.h"
 
 namespace {
@@ -140,7 +141,7 @@ void ScalingRefusesWhatItCannotScale() {
     bool threw = false;
     try {
       win32::ScaleBoxFilter(c.source, c.width, c.height);
-    } catch (const std::invalid_argument&) {
+    } catch (const Error&) {
       threw = true;
     }
     CHECK(threw, c.name);
@@ -516,7 +517,7 @@ void MemoRefusesAPartLineAndKeepsItsText() {
   bool threw = false;
   try {
     log.Lines().Add("much too long for it");
-  } catch (const std::runtime_error& e) {
+  } catch (const Error& e) {
     threw = true;
     CHECK(std::string(e.what()).find("did not take the whole line") != std::string::npos, e.what());
   }
@@ -819,7 +820,7 @@ void CreationFailuresNameTheWindowAndTheSystemError() {
   std::string message;
   try {
     f.form->Window()->CreateButton(button);
-  } catch (const std::runtime_error& e) {
+  } catch (const Error& e) {
     message = e.what();
   }
   CHECK(message.find("button \"Orphan\"") != std::string::npos, "message: " + message);

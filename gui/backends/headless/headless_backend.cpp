@@ -228,11 +228,11 @@ class HeadlessBackend : public Backend, private Person {
     screen_.events.push_back("close");
   }
 
-  const WindowState& Window() const override { return screen_.windows.at(window_); }
+  const WindowState& Window() const override { return screen_.windows[window_]; }
 
   // ---- helpers
 
-  WindowState& State() { return screen_.windows.at(window_); }
+  WindowState& State() { return screen_.windows[window_]; }
 
   TButton* FindButton(std::string_view name) const {
     return name.empty() ? nullptr : dynamic_cast<TButton*>(main_form_->FindComponent(name));

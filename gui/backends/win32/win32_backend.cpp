@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "gui/backends/win32/win32_application_window.h"
 #include "gui/backends/win32/win32_controls.h"

@@ -23,7 +23,7 @@ class Win32Backend final : public Backend {
   // Shows a failure instead of the message box (tests watch failures with it).
   using ErrorDisplay = std::function<void(const std::string& message)>;
 
-  // Throws std::runtime_error when the window classes or the font cannot be made.
+  // Throws Error when the window classes or the font cannot be made.
   explicit Win32Backend(ErrorDisplay error_display = nullptr);
   ~Win32Backend() override;
 

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -140,7 +139,7 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
       SendMessageW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
       const auto length = static_cast<std::size_t>(SendMessageW(Handle(), WM_GETTEXTLENGTH, 0, 0));
       if (length != text.size()) {
-        throw std::runtime_error(Described("memo", memo) + " took " + std::to_string(length) + " of the " +
+        throw Error(Described("memo", memo) + " took " + std::to_string(length) + " of the " +
                                  std::to_string(text.size()) + " characters of its lines");
       }
     }
@@ -164,7 +163,7 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
       SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
     }
     const std::size_t arrived = after > before ? after - before : 0;
-    throw std::runtime_error("The log did not take the whole line: " + std::to_string(arrived) + " of " +
+    throw Error("The log did not take the whole line: " + std::to_string(arrived) + " of " +
                              std::to_string(added.size()) + " characters arrived after the " + std::to_string(before) +
                              " it held");
   }

@@ -39,7 +39,7 @@ class ChildWindow {
   }
 
  protected:
-  // Throws std::runtime_error naming `what` when the window cannot be created.
+  // Throws Error naming `what` when the window cannot be created.
   ChildWindow(FormWindow& form, const wchar_t* window_class, const std::string& text, DWORD style, DWORD ex_style,
               const TControl& control, int id, HFONT font, const std::string& what);
   void Retitle(const std::string& text);

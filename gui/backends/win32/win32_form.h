@@ -19,7 +19,7 @@ class WindowClass;
 class FormWindow final : public FormPeer {
  public:
   // Creates the window, hidden, owned by `owner`, from the form's caption,
-  // client size, border, icon and position rule. Throws std::runtime_error
+  // client size, border, icon and position rule. Throws Error
   // when the window system cannot make it.
   FormWindow(Win32Backend& backend, TForm& form, const WindowClass& window_class, HWND owner);
   ~FormWindow() override;
