@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "gui/core/class_builder.h"
 #include "gui/core/system.h"
 
 TFormMain* FormMain = nullptr;
 
 const gui::ClassInfo& TFormMain::StaticClass() {
   static const gui::ClassInfo info = gui::ClassBuilder<TFormMain>("TFormMain", &gui::TForm::StaticClass())
+                                         .Creatable()
                                          .Field("BtnTest", &TFormMain::BtnTest)
                                          .Field("LabelCopyright", &TFormMain::LabelCopyright)
                                          .Field("mLogger", &TFormMain::mLogger)
@@ -19,9 +21,7 @@ const gui::ClassInfo& TFormMain::StaticClass() {
   return info;
 }
 
-namespace {
-const bool kClassRegistered = (gui::RegisterClass(TFormMain::StaticClass()), true);
-}  // namespace
+const gui::ClassRegistration kTFormMainRegistration(TFormMain::StaticClass());
 
 void TFormMain::BtnTestClick(gui::TObject*) {
   // Widened without sign extension: every tick count prints as a plain non-negative number.

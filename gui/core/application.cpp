@@ -1,8 +1,10 @@
 #include "gui/core/application.h"
 
+#include "gui/core/class_builder.h"
+#include "gui/core/error.h"
+
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 
 namespace gui {
 
@@ -38,13 +40,13 @@ void TApplication::SetTitle(std::string title) {
 void TApplication::Initialize() {
   if (backend_) return;
   backend_ = backend_factory_();
-  if (!backend_) throw std::runtime_error("the window system could not be started");
+  if (!backend_) throw Error("the window system could not be started");
   backend_->SetApplicationTitle(title_);
 }
 
 void TApplication::Run() {
-  if (!backend_) throw std::logic_error("Run was called before Initialize");
-  if (main_form_ == nullptr) throw std::logic_error("Run was called before any form was created");
+  if (!backend_) throw Error("Run was called before Initialize");
+  if (main_form_ == nullptr) throw Error("Run was called before any form was created");
   main_form_->CreateWindowAndControls(*backend_);
   backend_->Run(*main_form_);
 }
@@ -62,41 +64,6 @@ void TApplication::HandleException(const std::string& message) noexcept {
   }
 }
 
-namespace {
-
-std::string Describe(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "an unknown failure";
-  }
-}
-
-TApplication* OwningApplication(TComponent& component) {
-  for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
-    if (auto* application = dynamic_cast<TApplication*>(owner)) return application;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept {
-  if (!handler) return;
-  try {
-    handler(sender);
-  } catch (...) {
-    const std::string message = Describe(std::current_exception());
-    if (TApplication* application = OwningApplication(origin)) {
-      application->HandleException(message);
-    } else {
-      PrintError(message);
-    }
-  }
-}
-
 int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
   int status = 0;
   try {
@@ -105,13 +72,13 @@ int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
     try {
       entry_block();
     } catch (...) {
-      application->HandleException(Describe(std::current_exception()));
+      application->HandleException(DescribeCurrentException());
       status = 1;
     }
     Application = nullptr;
   } catch (...) {
     Application = nullptr;
-    PrintError(Describe(std::current_exception()));
+    PrintError(DescribeCurrentException());
     status = 1;
   }
   return status;

@@ -65,8 +65,4 @@ extern TApplication* Application;
 // failure that left the entry block (shown to the person first).
 int RunApplication(void (*entry_block)(), BackendFactory backend_factory = CreateDefaultBackend);
 
-// Runs an event handler; a failure inside it goes to the application that
-// owns `origin` (or to standard error when there is none).
-void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept;
-
 }  // namespace gui

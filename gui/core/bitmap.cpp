@@ -1,6 +1,6 @@
 #include "gui/core/bitmap.h"
+#include "gui/core/error.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace gui {
@@ -20,7 +20,7 @@ constexpr int kMaxSide = 1024;  // far beyond any icon; bounds the memory a pict
 }  // namespace
 
 Bitmap ReadBmp(std::span<const std::uint8_t> file) {
-  auto fail = [](const std::string& what) { throw std::invalid_argument("BMP: " + what); };
+  auto fail = [](const std::string& what) { throw Error("BMP: " + what); };
   if (file.size() < kFileHeaderSize + kInfoHeaderSize) fail("file too short for its headers");
   if (file[0] != 'B' || file[1] != 'M') fail("missing the \"BM\" signature");
   if (U32(file, 2) != file.size()) {

@@ -15,7 +15,7 @@ struct Bitmap {
 };
 
 // Reads a whole BMP file image: 24 bits per pixel, uncompressed, either row
-// order. Throws std::invalid_argument naming what is wrong.
+// order. Throws Error naming what is wrong.
 Bitmap ReadBmp(std::span<const std::uint8_t> file);
 
 }  // namespace gui

@@ -1,9 +1,11 @@
 #include "gui/core/class_info.h"
 
+#include "gui/core/error.h"
+
 namespace gui {
 
 std::unique_ptr<TComponent> ClassInfo::Create() const {
-  if (factory_ == nullptr) throw std::logic_error("class " + name_ + " cannot be created from a stored form");
+  if (factory_ == nullptr) throw Error("class " + name_ + " cannot be created from a stored form");
   return factory_();
 }
 

@@ -1,32 +1,25 @@
 #pragma once
 // Classes known by name, with their published properties, fields and
-// handlers, so that a stored form can be turned into live objects.
+// handlers, so that a stored form can be turned into live objects. How a
+// class describes itself is class_builder.h; code that only uses classes
+// needs this header alone.
 
-#include <cstdint>
 #include <functional>
-#include <limits>
 #include <map>
 #include <memory>
-#include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "gui/core/component.h"
-#include "gui/core/stream/value.h"
+#include "gui/core/handler.h"
 
 namespace gui {
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
-
-// Thrown by a property setter for a value it cannot take; the form loader
-// adds the place.
-class PropertyError : public std::invalid_argument {
- public:
-  using std::invalid_argument::invalid_argument;
-};
+namespace stream {
+struct Value;
+}  // namespace stream
 
 class ClassInfo {
  public:
@@ -46,7 +39,6 @@ class ClassInfo {
       : name_(std::move(name)), parent_(parent), factory_(factory) {}
 
   const std::string& Name() const { return name_; }
-  const ClassInfo* Parent() const { return parent_; }
   bool IsCreatable() const { return factory_ != nullptr; }
   std::unique_ptr<TComponent> Create() const;
   bool InheritsFrom(const ClassInfo& ancestor) const;
@@ -72,153 +64,21 @@ class ClassInfo {
 
 // Looks up a class by its registered name; nullptr when unknown.
 const ClassInfo* FindClass(std::string_view name);
-// Makes a class known by name. The standard controls are known from the start.
-void RegisterClass(const ClassInfo& info);
+// Makes a class known by name; registering it again does nothing. Throws if
+// another class is registered under the same name.
+void RegisterComponentClass(const ClassInfo& info);
+
+// Registers a class while the program's modules start: one object of this
+// type beside the class's StaticClass definition, in the file that defines
+// the class's other members, so that whatever links the class registers it.
+struct ClassRegistration {
+  explicit ClassRegistration(const ClassInfo& info) { RegisterComponentClass(info); }
+};
 
 // Declares the class's registration: StaticClass() and Class().
 #define GUI_DECLARE_CLASS()                  \
  public:                                     \
   static const ::gui::ClassInfo& StaticClass(); \
   const ::gui::ClassInfo& Class() const override { return StaticClass(); }
-
-// Builds the ClassInfo of T, one published name at a time.
-template <class T>
-class ClassBuilder {
- public:
-  ClassBuilder(std::string name, const ClassInfo* parent) : info_(std::move(name), parent, nullptr) {}
-
-  ClassBuilder& Creatable() {
-    info_.factory_ = [] () -> std::unique_ptr<TComponent> { return std::make_unique<T>(); };
-    return *this;
-  }
-
-  ClassBuilder& Integer(std::string name, void (T::*set)(int), int min, int max) {
-    return Property(std::move(name), [set, min, max](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.IsInteger(), "an integer", value);
-      if (value.integer < min || value.integer > max) {
-        throw PropertyError(std::to_string(value.integer) + " is out of range (" + std::to_string(min) + " to " +
-                            std::to_string(max) + ")");
-      }
-      (target.*set)(static_cast<int>(value.integer));
-    });
-  }
-
-  ClassBuilder& Boolean(std::string name, void (T::*set)(bool)) {
-    return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.IsBoolean(), "True or False", value);
-      (target.*set)(value.tag == stream::Tag::True);
-    });
-  }
-
-  ClassBuilder& Text(std::string name, void (T::*set)(std::string)) {
-    return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.IsText(), "a string", value);
-      (target.*set)(value.text);
-    });
-  }
-
-  template <class E>
-  ClassBuilder& Enumeration(std::string name, void (T::*set)(E), std::vector<std::pair<std::string, E>> names) {
-    return Property(std::move(name), [set, names](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.tag == stream::Tag::Ident, "an identifier", value);
-      (target.*set)(Lookup(names, value.text));
-    });
-  }
-
-  // A set of enumeration members, passed to the setter as a bit mask.
-  template <class E>
-  ClassBuilder& SetOf(std::string name, void (T::*set)(std::uint32_t), std::vector<std::pair<std::string, E>> names) {
-    return Property(std::move(name), [set, names](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.tag == stream::Tag::Set, "a set", value);
-      std::uint32_t bits = 0;
-      for (const std::string& member : value.members) bits |= 1u << static_cast<unsigned>(Lookup(names, member));
-      (target.*set)(bits);
-    });
-  }
-
-  ClassBuilder& Binary(std::string name, void (T::*set)(std::span<const std::uint8_t>)) {
-    return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.tag == stream::Tag::Binary, "binary data", value);
-      (target.*set)(value.bytes);
-    });
-  }
-
-  // A component of the form being loaded, named by an identifier.
-  template <class C>
-  ClassBuilder& Reference(std::string name, void (T::*set)(C*)) {
-    return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent& root) {
-      if (value.tag == stream::Tag::Nil) return (target.*set)(nullptr);
-      Expect(value.tag == stream::Tag::Ident, "a component name", value);
-      TComponent* found = root.Name() == value.text ? &root : root.FindComponent(value.text);
-      if (found == nullptr) throw PropertyError("no component named '" + value.text + "'");
-      auto* typed = dynamic_cast<C*>(found);
-      if (typed == nullptr) {
-        throw PropertyError("'" + value.text + "' is a " + found->Class().Name() + ", not a " + C::StaticClass().Name());
-      }
-      (target.*set)(typed);
-    });
-  }
-
-  // An event, bound to the handler of the form being loaded that the value names.
-  ClassBuilder& Event(std::string name, TNotifyEvent T::*event) {
-    return Property(std::move(name), [event](T& target, const stream::Value& value, TComponent& root) {
-      if (value.tag == stream::Tag::Nil) return void(target.*event = nullptr);
-      Expect(value.tag == stream::Tag::Ident, "a handler name", value);
-      const ClassInfo::MethodBinder* method = root.Class().FindMethod(value.text);
-      if (method == nullptr) {
-        throw PropertyError(root.Class().Name() + " has no published handler '" + value.text + "'");
-      }
-      target.*event = (*method)(root);
-    });
-  }
-
-  // A published field that the loader fills with the component of the same name.
-  template <class F>
-  ClassBuilder& Field(std::string name, F* T::*field) {
-    info_.fields_.push_back(ClassInfo::Field{
-        std::move(name), &F::StaticClass(),
-        [field](TComponent& root, TComponent& component) {
-          static_cast<T&>(root).*field = &dynamic_cast<F&>(component);
-        },
-        [field](const TComponent& root) { return static_cast<const T&>(root).*field != nullptr; }});
-    return *this;
-  }
-
-  ClassBuilder& Method(std::string name, void (T::*method)(TObject* sender)) {
-    info_.methods_.emplace(std::move(name), [method](TComponent& root) -> TNotifyEvent {
-      T* self = &static_cast<T&>(root);
-      return [self, method](TObject* sender) { (self->*method)(sender); };
-    });
-    return *this;
-  }
-
-  ClassInfo Build() { return std::move(info_); }
-
- private:
-  template <class F>
-  ClassBuilder& Property(std::string name, F apply) {
-    info_.properties_.emplace(std::move(name),
-                              [apply](TComponent& target, const stream::Value& value, TComponent& root) {
-                                apply(static_cast<T&>(target), value, root);
-                              });
-    return *this;
-  }
-
-  static void Expect(bool ok, const char* wanted, const stream::Value& value) {
-    if (!ok) throw PropertyError(std::string("expected ") + wanted + ", found " + std::string(value.KindName()));
-  }
-
-  template <class E>
-  static E Lookup(const std::vector<std::pair<std::string, E>>& names, const std::string& name) {
-    for (const auto& [known, value] : names) {
-      if (known == name) return value;
-    }
-    std::string allowed;
-    for (const auto& entry : names) allowed += (allowed.empty() ? "" : ", ") + entry.first;
-    throw PropertyError("unknown value '" + name + "' (expected one of " + allowed + ")");
-  }
-
-  ClassInfo info_;
-};
 
 }  // namespace gui

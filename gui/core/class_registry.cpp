@@ -1,22 +1,17 @@
-// The one place where classes become known by name.
+// The classes known by name. Each class registers itself where it is defined
+// (a ClassRegistration beside its StaticClass).
 #include <map>
 #include <string>
 
 #include "gui/core/class_info.h"
-#include "gui/core/controls.h"
-#include "gui/core/form.h"
+#include "gui/core/error.h"
 
 namespace gui {
 namespace {
 
+// Safe to use from any module's start-up, whatever the order of start-up.
 std::map<std::string, const ClassInfo*, std::less<>>& Registry() {
-  static std::map<std::string, const ClassInfo*, std::less<>> registry = [] {
-    std::map<std::string, const ClassInfo*, std::less<>> standard;
-    for (const ClassInfo* info : {&TButton::StaticClass(), &TLabel::StaticClass(), &TMemo::StaticClass()}) {
-      standard.emplace(info->Name(), info);
-    }
-    return standard;
-  }();
+  static std::map<std::string, const ClassInfo*, std::less<>> registry;
   return registry;
 }
 
@@ -28,9 +23,9 @@ const ClassInfo* FindClass(std::string_view name) {
   return found == registry.end() ? nullptr : found->second;
 }
 
-void RegisterClass(const ClassInfo& info) {
+void RegisterComponentClass(const ClassInfo& info) {
   auto [at, added] = Registry().emplace(info.Name(), &info);
-  if (!added && at->second != &info) throw std::logic_error("two classes are registered as " + info.Name());
+  if (!added && at->second != &info) throw Error("two classes are registered as " + info.Name());
 }
 
 }  // namespace gui

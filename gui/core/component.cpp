@@ -1,8 +1,20 @@
 #include "gui/core/component.h"
 
+#include <string>
+
+#include "gui/core/error.h"
+
 namespace gui {
 
 TComponent::~TComponent() { DestroyComponents(); }
+
+TComponent& TComponent::Component(std::size_t index) const {
+  if (index >= components_.size()) {
+    throw Error("component " + std::to_string(index) + " of " + std::to_string(components_.size()) + " of '" + name_ +
+                "'");
+  }
+  return *components_[index];
+}
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   for (const auto& component : components_) {

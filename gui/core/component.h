@@ -31,7 +31,8 @@ class TComponent : public TObject {
 
   TComponent* Owner() const { return owner_; }
   std::size_t ComponentCount() const { return components_.size(); }
-  TComponent& Component(std::size_t index) const { return *components_.at(index); }
+  // Throws Error past the end.
+  TComponent& Component(std::size_t index) const;
   TComponent* FindComponent(std::string_view name) const;
 
   // Takes ownership of `component` and returns it.

@@ -1,6 +1,7 @@
 #include "gui/core/controls.h"
 
-#include "gui/core/application.h"
+#include "gui/core/class_builder.h"
+#include "gui/core/handler.h"
 
 namespace gui {
 
@@ -64,10 +65,11 @@ const ClassInfo& TButton::StaticClass() {
       ClassBuilder<TButton>("TButton", &TWinControl::StaticClass()).Creatable().Event("OnClick", &TButton::OnClick).Build();
   return info;
 }
+const ClassRegistration kTButtonRegistration(TButton::StaticClass());
 
 void TButton::Click() noexcept { RunHandler(*this, OnClick, this); }
 
-void TButton::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateButton(*this, parent)); }
+void TButton::CreatePeer(FormPeer& form) { SetPeer(form.CreateButton(*this)); }
 
 // ---- TLabel
 
@@ -79,8 +81,9 @@ const ClassInfo& TLabel::StaticClass() {
                                     .Build();
   return info;
 }
+const ClassRegistration kTLabelRegistration(TLabel::StaticClass());
 
-void TLabel::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateLabel(*this, parent)); }
+void TLabel::CreatePeer(FormPeer& form) { SetPeer(form.CreateLabel(*this)); }
 
 // ---- TMemo
 
@@ -93,13 +96,20 @@ class TMemo::MemoLines : public TStrings {
     // Reserve first and commit last, so that a failure anywhere leaves the
     // lines and the control as they were.
     buffer_.Reserve(line);
-    if (auto* peer = static_cast<MemoPeer*>(memo_.Peer())) peer->AppendLine(line, buffer_.Count() == 0);
+    if (auto* peer = static_cast<MemoPeer*>(memo_.Peer())) {
+      if (buffer_.Count() == 0) {
+        peer->AppendText(line);
+      } else {
+        std::string text(kLineBreak);
+        text += line;
+        peer->AppendText(text);
+      }
+    }
     buffer_.Commit(line);
     return buffer_.Count() - 1;
   }
   std::size_t Count() const override { return buffer_.Count(); }
   std::string_view operator[](std::size_t index) const override { return buffer_.Line(index); }
-  std::size_t CapacityBytes() const { return buffer_.CapacityBytes(); }
 
  private:
   TMemo& memo_;
@@ -123,6 +133,7 @@ const ClassInfo& TMemo::StaticClass() {
                                     .Build();
   return info;
 }
+const ClassRegistration kTMemoRegistration(TMemo::StaticClass());
 
 TMemo::TMemo() : lines_(std::make_unique<MemoLines>(*this)) {}
 
@@ -132,8 +143,6 @@ TStrings& TMemo::Lines() { return *lines_; }
 
 const TStrings& TMemo::Lines() const { return *lines_; }
 
-void TMemo::CreatePeer(Backend& backend, FormPeer& parent) { SetPeer(backend.CreateMemo(*this, parent)); }
-
-std::size_t TMemo::LinesCapacityBytes() const { return lines_->CapacityBytes(); }
+void TMemo::CreatePeer(FormPeer& form) { SetPeer(form.CreateMemo(*this)); }
 
 }  // namespace gui

@@ -9,6 +9,7 @@
 #include "gui/core/backend.h"
 #include "gui/core/class_info.h"
 #include "gui/core/component.h"
+#include "gui/core/memo_scroll_bars.h"
 #include "gui/core/strings.h"
 
 namespace gui {
@@ -35,8 +36,6 @@ class TControl : public TComponent {
 
   // The native side, once the form's window exists.
   ControlPeer* Peer() const { return peer_.get(); }
-  // Creates the native control on `parent`; the form calls it for each child.
-  virtual void CreatePeer(Backend& backend, FormPeer& parent) = 0;
 
  protected:
   void SetPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
@@ -53,6 +52,14 @@ class TControl : public TComponent {
   std::unique_ptr<ControlPeer> peer_;
 };
 
+// A control that sits on a form, as opposed to the form itself.
+class ChildControl {
+ public:
+  virtual ~ChildControl() = default;
+  // Creates the native control on `form`; the form calls it for each child.
+  virtual void CreatePeer(FormPeer& form) = 0;
+};
+
 // A control that can take the keyboard focus.
 class TWinControl : public TControl {
   GUI_DECLARE_CLASS()
@@ -65,7 +72,7 @@ class TWinControl : public TControl {
   int tab_order_ = 0;
 };
 
-class TButton : public TWinControl {
+class TButton : public TWinControl, public ChildControl {
   GUI_DECLARE_CLASS()
 
  public:
@@ -73,30 +80,30 @@ class TButton : public TWinControl {
 
   // The person pressed the button (back end entry point).
   void Click() noexcept;
-  void CreatePeer(Backend& backend, FormPeer& parent) override;
+  void CreatePeer(FormPeer& form) override;
 };
 
-class TLabel : public TControl {
+class TLabel : public TControl, public ChildControl {
   GUI_DECLARE_CLASS()
 
  public:
-  // When false the label keeps its stored size whatever its text.
+  // Kept as stored. No back end sizes a label to its text: a label always
+  // keeps its stored size, which is what AutoSize = False asks for.
   bool AutoSize() const { return auto_size_; }
   void SetAutoSize(bool auto_size) { auto_size_ = auto_size; }
-  // When false the label paints with its own colour, not its parent's.
+  // Kept as stored. A label has no colour of its own here: either way it
+  // paints on its form's face colour, as a static control does.
   bool ParentColor() const { return parent_color_; }
   void SetParentColor(bool parent_color) { parent_color_ = parent_color; }
 
-  void CreatePeer(Backend& backend, FormPeer& parent) override;
+  void CreatePeer(FormPeer& form) override;
 
  private:
   bool auto_size_ = true;
   bool parent_color_ = true;
 };
 
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth, ssAutoHorizontal, ssAutoVertical, ssAutoBoth };
-
-class TMemo : public TWinControl {
+class TMemo : public TWinControl, public ChildControl {
   GUI_DECLARE_CLASS()
 
  public:
@@ -112,10 +119,10 @@ class TMemo : public TWinControl {
   void SetScrollBars(TScrollStyle scroll_bars) { scroll_bars_ = scroll_bars; }
   bool WordWrap() const { return word_wrap_; }
   void SetWordWrap(bool word_wrap) { word_wrap_ = word_wrap; }
+  // The scroll bars the memo shows, from ScrollBars and WordWrap.
+  MemoScrollBars ShownScrollBars() const { return ScrollBarsOf(scroll_bars_, word_wrap_); }
 
-  void CreatePeer(Backend& backend, FormPeer& parent) override;
-  // Bytes held for the lines, for measurements.
-  std::size_t LinesCapacityBytes() const;
+  void CreatePeer(FormPeer& form) override;
 
  private:
   class MemoLines;

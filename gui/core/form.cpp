@@ -1,9 +1,13 @@
 #include "gui/core/form.h"
 
-#include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "gui/core/application.h"
+#include "gui/core/class_builder.h"
+#include "gui/core/handler.h"
+#include "gui/core/property_error.h"
+#include "gui/core/tab_cycle.h"
+#include "gui/core/error.h"
 
 namespace gui {
 
@@ -54,7 +58,7 @@ void TForm::SetIconData(std::span<const std::uint8_t> data) {
   }
   try {
     icon_ = ReadBmp(data.subspan(4));
-  } catch (const std::invalid_argument& e) {
+  } catch (const Error& e) {
     throw PropertyError(std::string("icon: ") + e.what());
   }
 }
@@ -65,13 +69,26 @@ void TForm::DoCreate() {
 
 void TForm::CreateWindowAndControls(Backend& backend) {
   if (Peer() != nullptr) return;
-  SetPeer(backend.CreateForm(*this));
-  for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    if (auto* control = dynamic_cast<TControl*>(&Component(i))) control->CreatePeer(backend, *Window());
+  std::unique_ptr<FormPeer> created = backend.CreateForm(*this);
+  FormPeer& window = *created;
+  SetPeer(std::move(created));
+  if (position_ == TPosition::poScreenCenter) {
+    const Point place = CentredOn(backend.ScreenSize(), window.FrameSize());
+    window.SetBounds(place.left, place.top, ClientWidth(), ClientHeight());
   }
+  for (std::size_t i = 0; i < ComponentCount(); ++i) {
+    if (auto* child = dynamic_cast<ChildControl*>(&Component(i))) child->CreatePeer(window);
+  }
+  const TabCycle cycle = TabCycleOf(*this);
+  std::vector<ControlPeer*> stops;
+  ControlPeer* first_focus = nullptr;
+  for (TWinControl* stop : cycle.stops) {
+    if (stop->Peer() == nullptr) continue;
+    stops.push_back(stop->Peer());
+    if (stop == cycle.first_focus) first_focus = stop->Peer();
+  }
+  window.SetTabCycle(stops, first_focus);
 }
-
-void TForm::CreatePeer(Backend&, FormPeer&) { throw std::logic_error("a form cannot be placed on another form"); }
 
 void TForm::Activated() noexcept { RunHandler(*this, OnActivate, this); }
 

@@ -7,15 +7,10 @@
 
 #include "gui/core/bitmap.h"
 #include "gui/core/controls.h"
+#include "gui/core/form_frame.h"
+#include "gui/core/form_types.h"
 
 namespace gui {
-
-enum class TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
-using TBorderIcons = std::uint32_t;  // bit (1 << TBorderIcon)
-constexpr TBorderIcons BorderIconBit(TBorderIcon icon) { return 1u << static_cast<unsigned>(icon); }
-
-enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum class TPosition { poDesigned, poScreenCenter };
 
 class TForm : public TWinControl {
   GUI_DECLARE_CLASS()
@@ -35,6 +30,8 @@ class TForm : public TWinControl {
   void SetBorderStyle(TFormBorderStyle style) { border_style_ = style; }
   TPosition Position() const { return position_; }
   void SetPosition(TPosition position) { position_ = position; }
+  // The frame and caption buttons the window gets from BorderStyle and BorderIcons.
+  FormFrame Frame() const { return FrameOf(border_style_, border_icons_); }
 
   // The control that has the focus when the form first shows.
   TWinControl* ActiveControl() const { return active_control_; }
@@ -57,10 +54,9 @@ class TForm : public TWinControl {
 
   // Runs OnCreate once the stored form is applied.
   void DoCreate();
-  // Creates the native window and then its controls in creation order.
+  // Creates the native window, places it by Position, then creates its
+  // controls in creation order and gives the window their tab cycle.
   void CreateWindowAndControls(Backend& backend);
-  // A form is a top-level window, never a child control.
-  void CreatePeer(Backend& backend, FormPeer& parent) override;
   FormPeer* Window() const { return static_cast<FormPeer*>(Peer()); }
 
   // Back end entry points; failures inside handlers go to the application.

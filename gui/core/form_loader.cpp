@@ -1,11 +1,12 @@
 #include "gui/core/form_loader.h"
 
-#include <stdexcept>
 #include <string>
 
+#include "gui/core/property_error.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
+#include "gui/core/error.h"
 
 namespace gui {
 namespace {
@@ -83,7 +84,7 @@ void LoadForm(TForm& form, std::span<const std::uint8_t> bytes) {
 void LoadStoredForm(TForm& form) {
   const std::string& name = form.Class().Name();
   const TLResource* resource = LazarusResources().Find(name);
-  if (resource == nullptr) throw std::runtime_error("no stored form is registered for " + name);
+  if (resource == nullptr) throw Error("no stored form is registered for " + name);
   try {
     LoadForm(form, resource->content);
   } catch (const StreamError& e) {

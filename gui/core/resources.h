@@ -22,6 +22,7 @@ class TLResourceList {
   // The entry named `name`, whatever its kind; an entry with empty content
   // counts as absent.
   const TLResource* Find(std::string_view name) const;
+  const std::vector<TLResource>& Entries() const { return entries_; }
 
  private:
   std::vector<TLResource> entries_;

@@ -1,9 +1,9 @@
 #include "gui/core/strings.h"
+#include "gui/core/error.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 #include <string>
 
 namespace gui {
@@ -12,6 +12,15 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kPlacesPerChunk = std::size_t{1} << 16;
 }  // namespace
+
+std::string JoinLines(const TStrings& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.Count(); ++i) {
+    if (i > 0) text += kLineBreak;
+    text += lines[i];
+  }
+  return text;
+}
 
 // A line longer than a block gets a block of its own size.
 struct LineBuffer::Block {
@@ -28,7 +37,7 @@ LineBuffer::Place LineBuffer::At(std::size_t index) const {
 }
 
 std::string_view LineBuffer::Line(std::size_t index) const {
-  if (index >= count_) throw std::out_of_range("line " + std::to_string(index) + " of " + std::to_string(count_));
+  if (index >= count_) throw Error("line " + std::to_string(index) + " of " + std::to_string(count_));
   const Place place = At(index);
   const Block& block = blocks_[place.block];
   std::size_t end = block.used;
@@ -48,7 +57,7 @@ void LineBuffer::Reserve(std::string_view line) {
       blocks_.back().used <= std::numeric_limits<std::uint32_t>::max()) {
     return;
   }
-  if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("the log is full");
+  if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw Error("the log is full");
   const std::size_t capacity = std::max(kBlockSize, line.size());
   if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.capacity()));
   blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
@@ -61,13 +70,6 @@ void LineBuffer::Commit(std::string_view line) noexcept {
   ++count_;
   if (!line.empty()) std::memcpy(block.bytes.get() + block.used, line.data(), line.size());
   block.used += line.size();
-}
-
-std::size_t LineBuffer::CapacityBytes() const {
-  std::size_t bytes = places_.size() * kPlacesPerChunk * sizeof(Place) + places_.capacity() * sizeof(void*) +
-                      blocks_.capacity() * sizeof(Block);
-  for (const Block& block : blocks_) bytes += block.capacity;
-  return bytes;
 }
 
 }  // namespace gui

@@ -16,10 +16,17 @@ class TStrings {
   // Appends `line` as the new last line and returns its index.
   virtual std::size_t Add(std::string_view line) = 0;
   virtual std::size_t Count() const = 0;
-  // The line at `index`; throws std::out_of_range past the end. The view
+  // The line at `index`; throws Error past the end. The view
   // stays valid until the list changes.
   virtual std::string_view operator[](std::size_t index) const = 0;
 };
+
+// What separates lines in a native multi-line control's text.
+inline constexpr std::string_view kLineBreak = "\r\n";
+
+// The lines as one text, as a native multi-line control holds them: joined
+// by kLineBreak, none after the last.
+std::string JoinLines(const TStrings& lines);
 
 // Lines kept end to end in blocks of a fixed size that never move, so that
 // an append costs the same however many lines there are (nothing is copied
@@ -37,8 +44,6 @@ class LineBuffer {
   void Reserve(std::string_view line);
   // Appends a line for which Reserve was called.
   void Commit(std::string_view line) noexcept;
-  // Memory held, for measurements.
-  std::size_t CapacityBytes() const;
 
  private:
   struct Block;

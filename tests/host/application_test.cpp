@@ -7,6 +7,7 @@
 
 #include "gui/backends/headless/headless_backend.h"
 #include "gui/core/application.h"
+#include "gui/core/class_builder.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_writer.h"
 

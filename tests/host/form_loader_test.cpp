@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/core/class_builder.h"
+#include "gui/core/error.h"
 #include "gui/core/form_loader.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_error.h"
@@ -456,7 +458,7 @@ TEST(LoadStoredForm, RefusesAFormWithNoStoredForm) {
       ADD_FAILURE() << "loaded without complaint";
     } catch (const StreamError& e) {
       ADD_FAILURE() << "a missing stored form is no fault inside one: " << e.what();
-    } catch (const std::runtime_error& e) {
+    } catch (const gui::Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
     }
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/core/error.h"
 #include "gui/core/strings.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST(LineBuffer, ReadsBackEveryLineAcrossBlocks) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     ASSERT_EQ(buffer.Line(i), expected[i]) << "line " << i << " of length " << lengths[i];
   }
-  EXPECT_THROW(buffer.Line(expected.size()), std::out_of_range);
+  EXPECT_THROW(buffer.Line(expected.size()), gui::Error);
 }
 
 TEST(LineBuffer, AReservationWithoutCommitLeavesTheLinesAsTheyWere) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,10 +80,11 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
   EXPECT_EQ(window.client_height, 300);
   EXPECT_EQ(window.left, (gui::headless::kScreenWidth - 450) / 2);
   EXPECT_EQ(window.top, (gui::headless::kScreenHeight - 300) / 2);
-  EXPECT_FALSE(window.resizable);
-  EXPECT_TRUE(window.system_menu);
-  EXPECT_TRUE(window.minimize_box);
-  EXPECT_FALSE(window.maximize_box);
+  EXPECT_TRUE(window.frame.caption);
+  EXPECT_FALSE(window.frame.sizeable);
+  EXPECT_TRUE(window.frame.system_menu);
+  EXPECT_TRUE(window.frame.minimize_box);
+  EXPECT_FALSE(window.frame.maximize_box);
   EXPECT_EQ(window.icon_width, 128);
   EXPECT_EQ(window.icon_height, 128);
   EXPECT_TRUE(window.closed);
@@ -118,18 +118,13 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
   EXPECT_TRUE(memo.horizontal_scroll_bar);
   EXPECT_TRUE(memo.vertical_scroll_bar);
 
+  // Tab visits the button and the log, never the label; the button has the focus first.
+  EXPECT_EQ(window.tab_cycle, (std::vector<std::string>{"BtnTest", "mLogger"}));
+  EXPECT_EQ(window.first_focus, "BtnTest");
   EXPECT_EQ(at_first_show.focus, "BtnTest");
   EXPECT_TRUE(at_first_show.active);
   // The window is freed with the application.
   EXPECT_EQ(screen.events.back(), "destroy window");
-}
-
-TEST(Program, TabMovesTheFocusBetweenTheButtonAndTheLogOnly) {
-  std::vector<std::string> focus;
-  auto record = [&](Person& person) { focus.push_back(person.Window().focus); };
-  RunProgram({record, Press(Key::Tab), record, Press(Key::Tab), record, Press(Key::ShiftTab), record,
-              Press(Key::ShiftTab), record, Close()});
-  EXPECT_EQ(focus, (std::vector<std::string>{"BtnTest", "mLogger", "BtnTest", "mLogger", "BtnTest"}));
 }
 
 TEST(Program, WritesTheBannerOnceWhateverTheActivations) {
@@ -163,16 +158,6 @@ TEST(Program, EachPressAppendsTheTickCountAfterTheBanner) {
   EXPECT_EQ(lines, WithBanner({"TEST completed at 0", "TEST completed at 1", "TEST completed at 2147483647",
                                "TEST completed at 2147483648", "TEST completed at 4294967295",
                                "TEST completed at 4294967295", "TEST completed at 5"}));
-}
-
-TEST(Program, TypingIntoTheLogChangesNothing) {
-  std::vector<std::string> lines;
-  RunProgram({Press(Key::Space), [](Person& person) { person.Click("mLogger"); },
-              [](Person& person) { person.Type("typed text"); },
-              [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), kBanner);
-  EXPECT_TRUE(std::regex_match(lines[3], std::regex("TEST completed at (0|[1-9][0-9]*)")));
 }
 
 TEST(Program, ManyPressesKeepEveryLineInOrder) {

@@ -19,7 +19,9 @@
 #include "gui/backends/win32/win32_backend.h"
 #include "gui/backends/win32/win32_controls.h"
 #include "gui/backends/win32/win32_form.h"
+#include "gui/backends/win32/win32_text.h"
 #include "gui/core/controls.h"
+#include "gui/core/error.h"
 #include "gui/core/form.h"
 
 namespace {
@@ -140,7 +142,7 @@ void ScalingRefusesWhatItCannotScale() {
     bool threw = false;
     try {
       win32::ScaleBoxFilter(c.source, c.width, c.height);
-    } catch (const std::invalid_argument&) {
+    } catch (const Error&) {
       threw = true;
     }
     CHECK(threw, c.name);
@@ -181,7 +183,7 @@ void FrameStylesFollowBorderStyleAndIcons() {
        WS_EX_TOOLWINDOW},
   };
   for (const Case& c : cases) {
-    const win32::WindowStyles styles = win32::FormWindowStyles(c.border, c.icons);
+    const win32::WindowStyles styles = win32::FormWindowStyles(FrameOf(c.border, c.icons));
     CHECK_EQ(styles.style, c.style, c.name);
     CHECK_EQ(styles.ex_style, c.ex_style, c.name);
   }
@@ -339,7 +341,7 @@ void FormWindowHasTheFormsClientSizeFrameAndPlace() {
       CHECK_EQ(frame.left, 37L, c.name);
       CHECK_EQ(frame.top, 53L, c.name);
     }
-    const win32::WindowStyles styles = win32::FormWindowStyles(c.border, f.form->BorderIcons());
+    const win32::WindowStyles styles = win32::FormWindowStyles(f.form->Frame());
     CHECK_EQ(StyleOf(main) & styles.style, static_cast<DWORD>(styles.style), c.name);
     CHECK_EQ(TextOf(main), std::wstring(L"Fixture form"), c.name);
     CHECK_EQ(GetWindow(main, GW_OWNER), f.backend->ApplicationHandle(), c.name);
@@ -416,6 +418,44 @@ void ControlsGetTheirClassStyleIdFontAndText() {
   CHECK_EQ(TextOf(Fixture::Handle(button)), std::wstring(L"Again"), "button caption set later");
   f.form->SetCaption("Renamed");
   CHECK_EQ(TextOf(f.Main()), std::wstring(L"Renamed"), "form caption set later");
+}
+
+// ---- text
+
+void TextIsReadAsUtf8() {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"empty", "", L""},
+      {"ASCII", "TEST THIS", L"TEST THIS"},
+      {"two-byte characters", "gr\xC3\xBC\xC3\x9F", L"gr\u00FC\u00DF"},
+      {"three-byte character", "\xE2\x82\xAC 5", L"\u20AC 5"},
+      {"four-byte character: a surrogate pair", "\xF0\x9F\x98\x80", L"\xD83D\xDE00"},
+  };
+  for (const Case& c : cases) CHECK_EQ(win32::Widen(c.text), c.expected, c.name);
+
+  const char* invalid[] = {"\xFF", "gr\xC3", "\xC0\xAF", "\xED\xA0\x80", "caf\xE9"};
+  for (const char* text : invalid) {
+    std::string message;
+    try {
+      win32::Widen(text);
+    } catch (const Error& e) {
+      message = e.what();
+    }
+    CHECK(message.find("not valid UTF-8") != std::string::npos, "invalid UTF-8 \"" + std::string(text) + "\": " + message);
+  }
+
+  // A caption as the stored form holds it.
+  Fixture f;
+  f.form->SetCaption("Gr\xC3\xBC\xC3\x9F Gott");
+  TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
+  button.SetCaption("\xE2\x82\xAC");
+  f.Create();
+  CHECK_EQ(TextOf(f.Main()), std::wstring(L"Gr\u00FC\u00DF Gott"), "form caption");
+  CHECK_EQ(TextOf(Fixture::Handle(button)), std::wstring(L"\u20AC"), "button caption");
 }
 
 void MemoStyleFollowsScrollBarsWrapAndReadOnly() {
@@ -516,7 +556,7 @@ void MemoRefusesAPartLineAndKeepsItsText() {
   bool threw = false;
   try {
     log.Lines().Add("much too long for it");
-  } catch (const std::runtime_error& e) {
+  } catch (const Error& e) {
     threw = true;
     CHECK(std::string(e.what()).find("did not take the whole line") != std::string::npos, e.what());
   }
@@ -818,8 +858,8 @@ void CreationFailuresNameTheWindowAndTheSystemError() {
   DestroyWindow(main);
   std::string message;
   try {
-    f.backend->CreateButton(button, *f.form->Window());
-  } catch (const std::runtime_error& e) {
+    f.form->Window()->CreateButton(button);
+  } catch (const Error& e) {
     message = e.what();
   }
   CHECK(message.find("button \"Orphan\"") != std::string::npos, "message: " + message);
@@ -839,6 +879,7 @@ const Test kTests[] = {
     {"FormWindowHasTheFormsClientSizeFrameAndPlace", FormWindowHasTheFormsClientSizeFrameAndPlace},
     {"ApplicationWindowCarriesTheTitle", ApplicationWindowCarriesTheTitle},
     {"ControlsGetTheirClassStyleIdFontAndText", ControlsGetTheirClassStyleIdFontAndText},
+    {"TextIsReadAsUtf8", TextIsReadAsUtf8},
     {"MemoStyleFollowsScrollBarsWrapAndReadOnly", MemoStyleFollowsScrollBarsWrapAndReadOnly},
     {"MemoShowsItsLinesAndAppendsAtTheEnd", MemoShowsItsLinesAndAppendsAtTheEnd},
     {"MemoKeepsEveryLinePastTheDefaultLimit", MemoKeepsEveryLinePastTheDefaultLimit},

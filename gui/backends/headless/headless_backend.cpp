@@ -1,9 +1,8 @@
 #include "gui/backends/headless/headless_backend.h"
 
-#include <algorithm>
-#include <stdexcept>
 #include <string>
 
+#include "gui/core/error.h"
 #include "gui/core/form.h"
 
 namespace gui::headless {
@@ -12,7 +11,7 @@ const ControlState& WindowState::Control(std::string_view name) const {
   for (const ControlState& control : controls) {
     if (control.name == name) return control;
   }
-  throw std::out_of_range("no control named " + std::string(name));
+  throw Error("no control named " + std::string(name));
 }
 
 namespace {
@@ -20,15 +19,15 @@ namespace {
 // Peers address their record by index: the vectors may grow while they live.
 class Peer {
  public:
-  Peer(Screen& screen, std::size_t window, std::ptrdiff_t control) : screen_(screen), window_(window), control_(control) {}
+  Peer(Screen& screen, std::size_t window, std::size_t control) : screen_(screen), window_(window), control_(control) {}
 
  protected:
   WindowState& Window() const { return screen_.windows[window_]; }
-  ControlState& Control() const { return Window().controls[static_cast<std::size_t>(control_)]; }
+  ControlState& Control() const { return Window().controls[control_]; }
 
   Screen& screen_;
   std::size_t window_;
-  std::ptrdiff_t control_;
+  std::size_t control_;
 };
 
 // A control's text and place, kept in its record.
@@ -48,23 +47,89 @@ using HeadlessControlPeer = HeadlessPeer<ControlPeer>;
 class HeadlessMemoPeer : public HeadlessPeer<MemoPeer> {
  public:
   using HeadlessPeer::HeadlessPeer;
-  void AppendLine(std::string_view line, bool first) override {
-    if (screen_.before_append) screen_.before_append(line);
-    std::string& text = Control().text;
-    if (!first) text += "\r\n";
-    text += line;
+  void AppendText(std::string_view text) override {
+    if (screen_.before_append) screen_.before_append(text);
+    Control().text += text;
   }
 };
 
-class HeadlessFormPeer : public FormPeer, protected Peer {
+class HeadlessFormPeer : public FormPeer {
  public:
-  HeadlessFormPeer(Screen& screen, std::size_t window) : Peer(screen, window, -1) {}
+  HeadlessFormPeer(Screen& screen, std::size_t window) : screen_(screen), window_(window) {}
   ~HeadlessFormPeer() override { screen_.events.push_back("destroy window"); }
+
   void SetText(const std::string& text) override { Window().caption = text; }
-  void SetBounds(int, int, int width, int height) override {
-    Window().client_width = width;
-    Window().client_height = height;
+  void SetBounds(int left, int top, int width, int height) override {
+    WindowState& window = Window();
+    window.left = left, window.top = top;
+    window.client_width = width, window.client_height = height;
   }
+  // No frame: the window is its client area.
+  Size FrameSize() const override { return {Window().client_width, Window().client_height}; }
+
+  void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) override {
+    WindowState& window = Window();
+    window.tab_cycle.clear();
+    for (ControlState& control : window.controls) control.tab_stop = false;
+    for (ControlPeer* stop : stops) {
+      ControlState& control = window.controls[IndexOf(stop)];
+      control.tab_stop = true;
+      window.tab_cycle.push_back(control.name);
+    }
+    window.first_focus = first_focus != nullptr ? window.controls[IndexOf(first_focus)].name : std::string();
+  }
+
+  std::unique_ptr<ControlPeer> CreateButton(TButton& button) override {
+    return Adopt(std::make_unique<HeadlessControlPeer>(screen_, window_, AddControl("button", button)));
+  }
+
+  std::unique_ptr<ControlPeer> CreateLabel(TLabel& label) override {
+    return Adopt(std::make_unique<HeadlessControlPeer>(screen_, window_, AddControl("label", label)));
+  }
+
+  std::unique_ptr<MemoPeer> CreateMemo(TMemo& memo) override {
+    const std::size_t index = AddControl("memo", memo);
+    ControlState& state = Window().controls[index];
+    state.read_only = memo.ReadOnly();
+    state.word_wrap = memo.WordWrap();
+    const MemoScrollBars bars = memo.ShownScrollBars();
+    state.horizontal_scroll_bar = bars.horizontal;
+    state.vertical_scroll_bar = bars.vertical;
+    state.text = JoinLines(memo.Lines());
+    return Adopt(std::make_unique<HeadlessMemoPeer>(screen_, window_, index));
+  }
+
+ private:
+  WindowState& Window() const { return screen_.windows[window_]; }
+
+  std::size_t AddControl(const char* kind, const TControl& control) {
+    ControlState state;
+    state.kind = kind;
+    state.name = control.Name();
+    state.left = control.Left(), state.top = control.Top();
+    state.width = control.Width(), state.height = control.Height();
+    state.text = control.Caption();
+    Window().controls.push_back(std::move(state));
+    return Window().controls.size() - 1;
+  }
+
+  // Remembers which record a peer keeps, for the tab cycle.
+  template <class T>
+  std::unique_ptr<T> Adopt(std::unique_ptr<T> peer) {
+    children_.push_back(peer.get());
+    return peer;
+  }
+
+  std::size_t IndexOf(const ControlPeer* peer) const {
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      if (children_[i] == peer) return i;
+    }
+    throw Error("the tab cycle names a control that is not on this window");
+  }
+
+  Screen& screen_;
+  std::size_t window_;
+  std::vector<const ControlPeer*> children_;  // children_[i] keeps controls[i]
 };
 
 class HeadlessBackend : public Backend, private Person {
@@ -76,67 +141,29 @@ class HeadlessBackend : public Backend, private Person {
     screen_.events.push_back("title " + title);
   }
 
+  Size ScreenSize() const override { return {kScreenWidth, kScreenHeight}; }
+
   std::unique_ptr<FormPeer> CreateForm(TForm& form) override {
     WindowState window;
     window.caption = form.Caption();
+    window.left = form.Left();
+    window.top = form.Top();
     window.client_width = form.ClientWidth();
     window.client_height = form.ClientHeight();
-    const TBorderIcons icons = form.BorderIcons();
-    window.system_menu = icons & BorderIconBit(TBorderIcon::biSystemMenu);
-    window.minimize_box = window.system_menu && (icons & BorderIconBit(TBorderIcon::biMinimize));
-    const auto style = form.BorderStyle();
-    window.resizable = style == TFormBorderStyle::bsSizeable || style == TFormBorderStyle::bsSizeToolWin;
-    window.maximize_box = window.system_menu && window.resizable && (icons & BorderIconBit(TBorderIcon::biMaximize));
-    if (form.Position() == TPosition::poScreenCenter) {
-      window.left = (kScreenWidth - window.client_width) / 2;
-      window.top = (kScreenHeight - window.client_height) / 2;
-    } else {
-      window.left = form.Left();
-      window.top = form.Top();
-    }
+    window.frame = form.Frame();
     if (form.Icon()) {
       window.icon_width = form.Icon()->width;
       window.icon_height = form.Icon()->height;
     }
     screen_.windows.push_back(std::move(window));
     screen_.events.push_back("window " + form.Caption());
-    forms_.push_back(&form);
     return std::make_unique<HeadlessFormPeer>(screen_, screen_.windows.size() - 1);
-  }
-
-  std::unique_ptr<ControlPeer> CreateButton(TButton& button, FormPeer&) override {
-    ControlState& state = AddControl("button", button);
-    state.tab_stop = true;
-    buttons_.push_back(&button);
-    return std::make_unique<HeadlessControlPeer>(screen_, screen_.windows.size() - 1, LastControl());
-  }
-
-  std::unique_ptr<ControlPeer> CreateLabel(TLabel& label, FormPeer&) override {
-    AddControl("label", label);
-    return std::make_unique<HeadlessControlPeer>(screen_, screen_.windows.size() - 1, LastControl());
-  }
-
-  std::unique_ptr<MemoPeer> CreateMemo(TMemo& memo, FormPeer&) override {
-    ControlState& state = AddControl("memo", memo);
-    state.tab_stop = true;
-    state.read_only = memo.ReadOnly();
-    state.word_wrap = memo.WordWrap();
-    const TScrollStyle bars = memo.ScrollBars();
-    using enum TScrollStyle;
-    state.horizontal_scroll_bar = bars == ssHorizontal || bars == ssBoth || bars == ssAutoHorizontal || bars == ssAutoBoth;
-    state.vertical_scroll_bar = bars == ssVertical || bars == ssBoth || bars == ssAutoVertical || bars == ssAutoBoth;
-    state.text.clear();
-    for (std::size_t i = 0; i < memo.Lines().Count(); ++i) {
-      if (i > 0) state.text += "\r\n";
-      state.text += memo.Lines()[i];
-    }
-    return std::make_unique<HeadlessMemoPeer>(screen_, screen_.windows.size() - 1, LastControl());
   }
 
   void Run(TForm& main_form) override {
     main_form_ = &main_form;
     window_ = screen_.windows.size() - 1;
-    saved_focus_ = main_form.ActiveControl() ? main_form.ActiveControl()->Name() : FirstTabStop();
+    State().focus = State().first_focus;
     State().visible = true;
     screen_.events.push_back("show");
     SwitchBack();
@@ -164,37 +191,20 @@ class HeadlessBackend : public Backend, private Person {
     if (TButton* button = FindButton(name)) button->Click();
   }
 
-  void Press(Key key) override {
+  void Press(Key) override {
     RequireActive("press a key");
-    switch (key) {
-      case Key::Tab: MoveFocus(+1); break;
-      case Key::ShiftTab: MoveFocus(-1); break;
-      case Key::Space:
-      case Key::Enter:
-        if (TButton* button = FindButton(State().focus)) button->Click();
-        break;
-    }
-  }
-
-  void Type(std::string_view text) override {
-    RequireActive("type");
-    for (ControlState& control : State().controls) {
-      if (control.name == State().focus && control.kind == "memo" && !control.read_only) control.text += text;
-    }
+    if (TButton* button = FindButton(State().focus)) button->Click();
   }
 
   void SwitchAway() override {
     if (!State().active) return;
-    saved_focus_ = State().focus;
     State().active = false;
-    State().focus.clear();
     screen_.events.push_back("deactivate");
   }
 
   void SwitchBack() override {
     if (State().active || State().minimized || State().closed) return;
     State().active = true;
-    State().focus = saved_focus_;
     screen_.events.push_back("activate");
     main_form_->Activated();
   }
@@ -218,69 +228,23 @@ class HeadlessBackend : public Backend, private Person {
     screen_.events.push_back("close");
   }
 
-  const WindowState& Window() const override { return screen_.windows.at(window_); }
+  const WindowState& Window() const override { return screen_.windows[window_]; }
 
   // ---- helpers
 
-  WindowState& State() { return screen_.windows.at(window_); }
-
-  ControlState& AddControl(const char* kind, TControl& control) {
-    ControlState state;
-    state.kind = kind;
-    state.name = control.Name();
-    state.left = control.Left(), state.top = control.Top();
-    state.width = control.Width(), state.height = control.Height();
-    state.text = control.Caption();
-    if (auto* win_control = dynamic_cast<TWinControl*>(&control)) state.tab_order = win_control->TabOrder();
-    screen_.windows.back().controls.push_back(std::move(state));
-    return screen_.windows.back().controls.back();
-  }
-
-  std::ptrdiff_t LastControl() const { return static_cast<std::ptrdiff_t>(screen_.windows.back().controls.size()) - 1; }
+  WindowState& State() { return screen_.windows[window_]; }
 
   TButton* FindButton(std::string_view name) const {
-    for (TButton* button : buttons_) {
-      if (button->Name() == name) return button;
-    }
-    return nullptr;
-  }
-
-  std::vector<const ControlState*> TabStops() {
-    std::vector<const ControlState*> stops;
-    for (const ControlState& control : State().controls) {
-      if (control.tab_stop) stops.push_back(&control);
-    }
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](const ControlState* a, const ControlState* b) { return a->tab_order < b->tab_order; });
-    return stops;
-  }
-
-  std::string FirstTabStop() {
-    auto stops = TabStops();
-    return stops.empty() ? std::string() : stops.front()->name;
-  }
-
-  void MoveFocus(int step) {
-    auto stops = TabStops();
-    if (stops.empty()) return;
-    std::ptrdiff_t at = 0;
-    for (std::size_t i = 0; i < stops.size(); ++i) {
-      if (stops[i]->name == State().focus) at = static_cast<std::ptrdiff_t>(i);
-    }
-    const auto count = static_cast<std::ptrdiff_t>(stops.size());
-    State().focus = stops[static_cast<std::size_t>(((at + step) % count + count) % count)]->name;
+    return name.empty() ? nullptr : dynamic_cast<TButton*>(main_form_->FindComponent(name));
   }
 
   void RequireActive(const char* what) {
-    if (!State().active) throw std::logic_error(std::string("the script tries to ") + what + " on an inactive window");
+    if (!State().active) throw Error(std::string("the script tries to ") + what + " on an inactive window");
   }
 
   Screen& screen_;
-  std::vector<TForm*> forms_;
-  std::vector<TButton*> buttons_;
   TForm* main_form_ = nullptr;
   std::size_t window_ = 0;
-  std::string saved_focus_;
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The in-memory back end: no window system, a fixed 1024 x 768 screen, and a
-// scripted person. It records what a window would show, so that tests can
-// read captions, places, focus and the log.
+// scripted person. It records what the core asked a window to show (captions,
+// places, frame, tab cycle, the log) so that tests can read it; it decides
+// nothing itself and does not imitate a window system's keyboard handling.
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "gui/core/backend.h"
+#include "gui/core/form_frame.h"
 
 namespace gui::headless {
 
@@ -20,9 +22,8 @@ struct ControlState {
   std::string kind;  // "button", "label" or "memo"
   std::string name;
   int left = 0, top = 0, width = 0, height = 0;
-  std::string text;  // a memo's lines joined by "\r\n", as the native control holds them
-  bool tab_stop = false;
-  int tab_order = 0;
+  std::string text;  // a memo's whole text, lines joined as the core joins them
+  bool tab_stop = false;  // in the form's tab cycle
   bool read_only = false;
   bool word_wrap = false;
   bool horizontal_scroll_bar = false;
@@ -33,26 +34,28 @@ struct WindowState {
   std::string caption;
   int left = 0, top = 0;  // on the screen; there is no frame, so the client area starts here
   int client_width = 0, client_height = 0;
-  bool resizable = false;
-  bool system_menu = false, minimize_box = false, maximize_box = false;
+  FormFrame frame;
   int icon_width = 0, icon_height = 0;
+  std::vector<std::string> tab_cycle;  // names of the tab stops, in the order Tab visits them
+  std::string first_focus;             // the control the focus starts on
   bool visible = false, active = false, minimized = false, closed = false;
-  std::string focus;  // name of the control with the keyboard focus
+  std::string focus;  // name of the control the person last focused (first_focus at first)
   std::vector<ControlState> controls;  // in creation order
 
   const ControlState& Control(std::string_view name) const;
 };
 
-enum class Key { Tab, ShiftTab, Space, Enter };
+enum class Key { Space, Enter };
 
 // What the scripted person does to the shown window.
 class Person {
  public:
   virtual ~Person() = default;
-  virtual void Click(std::string_view control) = 0;  // also gives it the focus
+  // Presses a button; a tab stop also takes the focus.
+  virtual void Click(std::string_view control) = 0;
+  // Space or Enter presses the focused control when it is a button.
   virtual void Press(Key key) = 0;
-  virtual void Type(std::string_view text) = 0;  // into the focused control
-  virtual void SwitchAway() = 0;                 // another window becomes active
+  virtual void SwitchAway() = 0;  // another window becomes active
   virtual void SwitchBack() = 0;
   virtual void Minimize() = 0;
   virtual void Restore() = 0;
@@ -67,9 +70,9 @@ struct Screen {
   // when the window is closed or the script runs out.
   std::vector<std::function<void(Person&)>> script;
 
-  // Called before a memo takes a line; a test makes it throw to inject a
+  // Called before a memo takes more text; a test makes it throw to inject a
   // failure (as running out of memory would).
-  std::function<void(std::string_view line)> before_append;
+  std::function<void(std::string_view text)> before_append;
 
   std::string application_title;     // as the application carries it
   std::vector<std::string> events;    // "title ...", "window ...", "show", "activate", "deactivate", ...

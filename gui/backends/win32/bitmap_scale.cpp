@@ -1,9 +1,9 @@
 #include "gui/backends/win32/bitmap_scale.h"
+#include "gui/core/error.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,13 +34,13 @@ std::vector<std::vector<Tap>> AxisTaps(int from, int to) {
 }  // namespace
 
 Bitmap ScaleBoxFilter(const Bitmap& source, int width, int height) {
-  if (source.width <= 0 || source.height <= 0) throw std::invalid_argument("cannot scale an empty picture");
+  if (source.width <= 0 || source.height <= 0) throw Error("cannot scale an empty picture");
   if (source.bgr.size() != static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) * 3) {
-    throw std::invalid_argument("picture data holds " + std::to_string(source.bgr.size()) + " bytes, not 3 per pixel of " +
+    throw Error("picture data holds " + std::to_string(source.bgr.size()) + " bytes, not 3 per pixel of " +
                                 std::to_string(source.width) + " x " + std::to_string(source.height));
   }
   if (width <= 0 || height <= 0) {
-    throw std::invalid_argument("cannot scale a picture to " + std::to_string(width) + " x " + std::to_string(height));
+    throw Error("cannot scale a picture to " + std::to_string(width) + " x " + std::to_string(height));
   }
 
   const auto columns = AxisTaps(source.width, width);

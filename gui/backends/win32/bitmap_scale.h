@@ -8,7 +8,7 @@ namespace gui::win32 {
 
 // `source` at width x height, each target pixel the average of the source
 // area it covers (partly covered source pixels count by the part covered).
-// Throws std::invalid_argument for an empty or inconsistent picture or size.
+// Throws Error for an empty or inconsistent picture or size.
 Bitmap ScaleBoxFilter(const Bitmap& source, int width, int height);
 
 }  // namespace gui::win32

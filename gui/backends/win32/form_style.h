@@ -1,10 +1,9 @@
 #pragma once
-// Which frame and caption buttons a form's window gets from its BorderStyle
-// and BorderIcons.
+// The window styles that draw a form's frame as the core decided it.
 
 #include <cstdint>
 
-#include "gui/core/form.h"
+#include "gui/core/form_frame.h"
 
 namespace gui::win32 {
 
@@ -13,6 +12,6 @@ struct WindowStyles {
   std::uint32_t ex_style = 0;  // WS_EX_*
 };
 
-WindowStyles FormWindowStyles(TFormBorderStyle border_style, TBorderIcons border_icons);
+WindowStyles FormWindowStyles(const FormFrame& frame);
 
 }  // namespace gui::win32

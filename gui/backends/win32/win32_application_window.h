@@ -19,7 +19,7 @@ class WindowClass;
 
 class ApplicationWindow {
  public:
-  // Throws std::runtime_error when the window cannot be created.
+  // Throws Error when the window cannot be created.
   ApplicationWindow(Win32Backend& backend, const WindowClass& window_class, const std::string& title);
   ~ApplicationWindow();
   ApplicationWindow(const ApplicationWindow&) = delete;

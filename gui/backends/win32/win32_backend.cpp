@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <cstdio>
-#include <stdexcept>
 
 #include "gui/backends/win32/win32_application_window.h"
 #include "gui/backends/win32/win32_controls.h"
@@ -11,6 +10,7 @@
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
 #include "gui/backends/win32/win32_window_procedure.h"
+#include "gui/core/error.h"
 
 namespace gui::win32 {
 namespace {
@@ -26,12 +26,6 @@ HINSTANCE StartWindowSystem() {
 }
 
 HBRUSH ButtonFace() { return reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)); }
-
-FormWindow& AsFormWindow(FormPeer& parent) {
-  auto* form = dynamic_cast<FormWindow*>(&parent);
-  if (form == nullptr) throw std::logic_error("a control's form window was not made by the Win32 back end");
-  return *form;
-}
 
 }  // namespace
 
@@ -63,32 +57,29 @@ void Win32Backend::SetApplicationTitle(const std::string& title) {
   }
 }
 
+Size Win32Backend::ScreenSize() const { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
 std::unique_ptr<FormPeer> Win32Backend::CreateForm(TForm& form) {
   const HWND owner = EnsureApplicationWindow().Handle();
-  return std::make_unique<FormWindow>(*this, form, form_class_, owner);
-}
-
-std::unique_ptr<ControlPeer> Win32Backend::CreateButton(TButton& button, FormPeer& parent) {
-  return CreateButtonWindow(AsFormWindow(parent), button, Font());
-}
-
-std::unique_ptr<ControlPeer> Win32Backend::CreateLabel(TLabel& label, FormPeer& parent) {
-  return CreateLabelWindow(AsFormWindow(parent), label, Font());
-}
-
-std::unique_ptr<MemoPeer> Win32Backend::CreateMemo(TMemo& memo, FormPeer& parent) {
-  return CreateMemoWindow(AsFormWindow(parent), memo, Font(), *this);
+  forms_.reserve(forms_.size() + 1);  // so that a window once made is always listed
+  auto window = std::make_unique<FormWindow>(*this, form, form_class_, owner);
+  forms_.push_back(window.get());
+  return window;
 }
 
 void Win32Backend::MinimizeApplication() { EnsureApplicationWindow().Minimize(); }
 
 void Win32Backend::FormDestroyed(const FormWindow& window) noexcept {
   if (main_window_ == &window) main_window_ = nullptr;
+  std::erase(forms_, &window);
 }
 
 void Win32Backend::Run(TForm& main_form) {
-  auto* window = dynamic_cast<FormWindow*>(main_form.Window());
-  if (window == nullptr) throw std::logic_error("Run needs the main form's window, made by the Win32 back end");
+  FormWindow* window = nullptr;
+  for (FormWindow* form : forms_) {
+    if (&form->Form() == &main_form) window = form;
+  }
+  if (window == nullptr) throw Error("Run needs the main form's window, made by this back end");
   main_window_ = window;
   ApplicationWindow& application = EnsureApplicationWindow();
   if (main_form.Icon()) application.SetIcon(*main_form.Icon());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/backends/win32/win32_font.h"
 #include "gui/backends/win32/win32_window_class.h"
@@ -22,15 +23,13 @@ class Win32Backend final : public Backend {
   // Shows a failure instead of the message box (tests watch failures with it).
   using ErrorDisplay = std::function<void(const std::string& message)>;
 
-  // Throws std::runtime_error when the window classes or the font cannot be made.
+  // Throws Error when the window classes or the font cannot be made.
   explicit Win32Backend(ErrorDisplay error_display = nullptr);
   ~Win32Backend() override;
 
   void SetApplicationTitle(const std::string& title) override;
+  Size ScreenSize() const override;
   std::unique_ptr<FormPeer> CreateForm(TForm& form) override;
-  std::unique_ptr<ControlPeer> CreateButton(TButton& button, FormPeer& parent) override;
-  std::unique_ptr<ControlPeer> CreateLabel(TLabel& label, FormPeer& parent) override;
-  std::unique_ptr<MemoPeer> CreateMemo(TMemo& memo, FormPeer& parent) override;
   void Run(TForm& main_form) override;
   void ShowError(const std::string& message) noexcept override;
 
@@ -57,6 +56,8 @@ class Win32Backend final : public Backend {
   WindowClass form_class_;
   // Destroyed before the classes and the font it uses.
   std::unique_ptr<ApplicationWindow> application_window_;
+  // Every form window alive, to find the main form's.
+  std::vector<FormWindow*> forms_;
   FormWindow* main_window_ = nullptr;
 };
 

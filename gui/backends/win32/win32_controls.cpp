@@ -3,11 +3,12 @@
 #include <commctrl.h>
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "gui/backends/win32/win32_backend.h"
 #include "gui/backends/win32/win32_error.h"
+#include "gui/core/error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
 
@@ -52,6 +53,7 @@ class ChildPeer : public Peer, public ChildWindow {
   using ChildWindow::ChildWindow;
   void SetText(const std::string& text) override { Retitle(text); }
   void SetBounds(int left, int top, int width, int height) override { Move(left, top, width, height); }
+  const ControlPeer& AsPeer() const override { return *this; }
 };
 
 std::string Described(const char* kind, const TControl& control) {
@@ -91,17 +93,13 @@ class LabelWindow final : public ChildPeer<ControlPeer> {
 // ---- memos
 
 DWORD MemoStyle(const TMemo& memo) {
-  using enum TScrollStyle;
   DWORD style = WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL;
   if (memo.ReadOnly()) style |= ES_READONLY;
-  const TScrollStyle bars = memo.ScrollBars();
-  const bool vertical = bars == ssVertical || bars == ssBoth || bars == ssAutoVertical || bars == ssAutoBoth;
-  const bool horizontal = bars == ssHorizontal || bars == ssBoth || bars == ssAutoHorizontal || bars == ssAutoBoth;
-  if (vertical) style |= WS_VSCROLL;
-  // A horizontal scroll bar stops an edit control wrapping its lines.
-  if (memo.WordWrap()) return style;
-  style |= ES_AUTOHSCROLL;
-  if (horizontal) style |= WS_HSCROLL;
+  // An edit control wraps its lines unless it scrolls sideways.
+  if (!memo.WordWrap()) style |= ES_AUTOHSCROLL;
+  const MemoScrollBars bars = memo.ShownScrollBars();
+  if (bars.vertical) style |= WS_VSCROLL;
+  if (bars.horizontal) style |= WS_HSCROLL;
   return style;
 }
 
@@ -136,16 +134,12 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
     if (!SetWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId, reinterpret_cast<DWORD_PTR>(&backend))) {
       ThrowLastError("Could not watch the keys of " + Described("memo", memo) + " (SetWindowSubclass failed)");
     }
-    std::wstring text;
-    for (std::size_t i = 0; i < memo.Lines().Count(); ++i) {
-      if (i > 0) text += L"\r\n";
-      text += Widen(memo.Lines()[i]);
-    }
+    const std::wstring text = Widen(JoinLines(memo.Lines()));
     if (!text.empty()) {
       SendMessageW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
       const auto length = static_cast<std::size_t>(SendMessageW(Handle(), WM_GETTEXTLENGTH, 0, 0));
       if (length != text.size()) {
-        throw std::runtime_error(Described("memo", memo) + " took " + std::to_string(length) + " of the " +
+        throw Error(Described("memo", memo) + " took " + std::to_string(length) + " of the " +
                                  std::to_string(text.size()) + " characters of its lines");
       }
     }
@@ -153,9 +147,8 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
 
   ~MemoWindow() override { RemoveWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId); }
 
-  void AppendLine(std::string_view line, bool first) override {
-    std::wstring added = first ? std::wstring() : std::wstring(L"\r\n");
-    added += Widen(line);
+  void AppendText(std::string_view text) override {
+    const std::wstring added = Widen(text);
     // At the end, without setting the whole text again: the cost of a line
     // does not grow with the log.
     const HWND edit = Handle();
@@ -170,7 +163,7 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
       SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
     }
     const std::size_t arrived = after > before ? after - before : 0;
-    throw std::runtime_error("The log did not take the whole line: " + std::to_string(arrived) + " of " +
+    throw Error("The log did not take the whole line: " + std::to_string(arrived) + " of " +
                              std::to_string(added.size()) + " characters arrived after the " + std::to_string(before) +
                              " it held");
   }
@@ -189,16 +182,16 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> CreateButtonWindow(FormWindow& form, TButton& button, HFONT font) {
-  return std::make_unique<ButtonWindow>(form, button, font);
+std::unique_ptr<ControlPeer> FormWindow::CreateButton(TButton& button) {
+  return std::make_unique<ButtonWindow>(*this, button, backend_.Font());
 }
 
-std::unique_ptr<ControlPeer> CreateLabelWindow(FormWindow& form, TLabel& label, HFONT font) {
-  return std::make_unique<LabelWindow>(form, label, font);
+std::unique_ptr<ControlPeer> FormWindow::CreateLabel(TLabel& label) {
+  return std::make_unique<LabelWindow>(*this, label, backend_.Font());
 }
 
-std::unique_ptr<MemoPeer> CreateMemoWindow(FormWindow& form, TMemo& memo, HFONT font, Backend& backend) {
-  return std::make_unique<MemoWindow>(form, memo, font, backend);
+std::unique_ptr<MemoPeer> FormWindow::CreateMemo(TMemo& memo) {
+  return std::make_unique<MemoWindow>(*this, memo, backend_.Font(), backend_);
 }
 
 }  // namespace gui::win32

@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
 #include "gui/core/backend.h"
@@ -26,6 +25,8 @@ class ChildWindow {
   static ChildWindow* FromHandle(HWND form, HWND control);
 
   HWND Handle() const { return handle_; }
+  // The core's peer this window carries out.
+  virtual const ControlPeer& AsPeer() const = 0;
   // A WM_COMMAND notification from the control. It may run the program's
   // handlers, which may destroy this object: callers do nothing after it.
   virtual void Notify(WORD code) noexcept { (void)code; }
@@ -38,7 +39,7 @@ class ChildWindow {
   }
 
  protected:
-  // Throws std::runtime_error naming `what` when the window cannot be created.
+  // Throws Error naming `what` when the window cannot be created.
   ChildWindow(FormWindow& form, const wchar_t* window_class, const std::string& text, DWORD style, DWORD ex_style,
               const TControl& control, int id, HFONT font, const std::string& what);
   void Retitle(const std::string& text);
@@ -47,10 +48,5 @@ class ChildWindow {
  private:
   HWND handle_ = nullptr;
 };
-
-std::unique_ptr<ControlPeer> CreateButtonWindow(FormWindow& form, TButton& button, HFONT font);
-std::unique_ptr<ControlPeer> CreateLabelWindow(FormWindow& form, TLabel& label, HFONT font);
-// `backend` hears of failures inside the memo's window procedure.
-std::unique_ptr<MemoPeer> CreateMemoWindow(FormWindow& form, TMemo& memo, HFONT font, Backend& backend);
 
 }  // namespace gui::win32

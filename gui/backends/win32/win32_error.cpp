@@ -1,8 +1,8 @@
 #include "gui/backends/win32/win32_error.h"
+#include "gui/core/error.h"
 
 #include <windows.h>
 
-#include <stdexcept>
 
 namespace gui::win32 {
 
@@ -26,22 +26,7 @@ std::string DescribeError(const std::string& what, std::uint32_t error) {
 
 void ThrowLastError(const std::string& what) {
   const DWORD error = GetLastError();
-  throw std::runtime_error(DescribeError(what, error));
-}
-
-std::string DescribeCurrentException() noexcept {
-  try {
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      return e.what();
-    } catch (...) {
-      return "an unknown failure";
-    }
-  } catch (...) {
-    // Out of memory while copying the message: say nothing rather than fail.
-    return {};
-  }
+  throw Error(DescribeError(what, error));
 }
 
 }  // namespace gui::win32

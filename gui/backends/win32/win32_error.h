@@ -9,11 +9,8 @@ namespace gui::win32 {
 // "`what` (error N: the system's description)" for a Windows error code.
 std::string DescribeError(const std::string& what, std::uint32_t error);
 
-// Throws std::runtime_error describing `what` and the thread's last error;
+// Throws Error describing `what` and the thread's last error;
 // call it straight after the failed function.
 [[noreturn]] void ThrowLastError(const std::string& what);
-
-// What the exception being handled says, for the person; call it in a catch block.
-std::string DescribeCurrentException() noexcept;
 
 }  // namespace gui::win32

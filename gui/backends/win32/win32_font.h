@@ -7,7 +7,7 @@ namespace gui::win32 {
 
 class MessageFont {
  public:
-  // Throws std::runtime_error when the system does not say which font it is
+  // Throws Error when the system does not say which font it is
   // or it cannot be made.
   MessageFont();
   ~MessageFont();

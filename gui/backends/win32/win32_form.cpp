@@ -1,20 +1,18 @@
 #include "gui/backends/win32/win32_form.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "gui/backends/win32/form_style.h"
 #include "gui/backends/win32/win32_backend.h"
 #include "gui/backends/win32/win32_controls.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_text.h"
 #include "gui/backends/win32/win32_window_class.h"
+#include "gui/core/error.h"
 
 namespace gui::win32 {
 
 FormWindow::FormWindow(Win32Backend& backend, TForm& form, const WindowClass& window_class, HWND owner)
     : backend_(backend), form_(form) {
-  const WindowStyles styles = FormWindowStyles(form.BorderStyle(), form.BorderIcons());
+  const WindowStyles styles = FormWindowStyles(form.Frame());
   RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
   AdjustWindowRectEx(&frame, styles.style, FALSE, styles.ex_style);
   const std::wstring caption = Widen(form.Caption());
@@ -24,7 +22,6 @@ FormWindow::FormWindow(Win32Backend& backend, TForm& form, const WindowClass& wi
   if (window == nullptr) ThrowLastError("Could not create the window \"" + form.Caption() + "\" (CreateWindowEx failed)");
   try {
     SetClientSize(form.ClientWidth(), form.ClientHeight());
-    PlaceOnScreen();
     if (form.Icon()) {
       icons_ = MakeWindowIcons(*form.Icon());
       SetWindowIcons(handle_, icons_);
@@ -75,50 +72,37 @@ void FormWindow::SetClientSize(int width, int height) {
   }
 }
 
-void FormWindow::PlaceOnScreen() {
-  if (form_.Position() != TPosition::poScreenCenter) return;
+Size FormWindow::FrameSize() const {
   RECT window{};
   if (!GetWindowRect(handle_, &window)) ThrowLastError("Could not read the window's size");
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - (window.right - window.left)) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - (window.bottom - window.top)) / 2;
-  if (!SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    ThrowLastError("Could not centre the window (SetWindowPos failed)");
-  }
+  return {window.right - window.left, window.bottom - window.top};
 }
 
-// Tab moves the focus in the z-order of the controls; it follows the tab
-// order of the form's controls. Returns the first tab stop.
-HWND FormWindow::OrderTabStops() {
-  struct Stop {
-    int order;
-    HWND window;
-  };
-  std::vector<Stop> stops;
-  for (std::size_t i = 0; i < form_.ComponentCount(); ++i) {
-    auto* control = dynamic_cast<TWinControl*>(&form_.Component(i));
-    if (control == nullptr) continue;
-    auto* child = dynamic_cast<ChildWindow*>(control->Peer());
-    if (child == nullptr || !(GetWindowLongPtrW(child->Handle(), GWL_STYLE) & WS_TABSTOP)) continue;
-    stops.push_back({control->TabOrder(), child->Handle()});
+HWND FormWindow::ChildHandle(const ControlPeer& peer) const {
+  for (HWND child = GetWindow(handle_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const ChildWindow* control = ChildWindow::FromHandle(handle_, child);
+    if (control != nullptr && &control->AsPeer() == &peer) return child;
   }
-  std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.order < b.order; });
-  for (std::size_t i = 1; i < stops.size(); ++i) {
-    SetWindowPos(stops[i].window, stops[i - 1].window, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  throw Error("The tab cycle names a control that is not on the window \"" + form_.Caption() + "\"");
+}
+
+void FormWindow::SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) {
+  HWND previous = nullptr;
+  for (const ControlPeer* stop : stops) {
+    const HWND window = ChildHandle(*stop);
+    if (previous != nullptr) {
+      SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    previous = window;
   }
-  return stops.empty() ? nullptr : stops.front().window;
+  first_focus_ = first_focus != nullptr ? ChildHandle(*first_focus) : nullptr;
 }
 
 void FormWindow::Show() {
-  HWND focus = OrderTabStops();
-  if (TWinControl* active = form_.ActiveControl()) {
-    if (auto* child = dynamic_cast<ChildWindow*>(active->Peer()); child != nullptr && GetParent(child->Handle()) == handle_) {
-      focus = child->Handle();
-    }
-  }
   // Activation gives the focus to the saved control, the first time too.
-  saved_focus_ = focus;
+  saved_focus_ = first_focus_;
   ShowWindow(handle_, SW_SHOWNORMAL);
-  if (focus != nullptr && GetActiveWindow() == handle_ && GetFocus() != focus) SetFocus(focus);
+  if (first_focus_ != nullptr && GetActiveWindow() == handle_ && GetFocus() != first_focus_) SetFocus(first_focus_);
   UpdateWindow(handle_);
 }
 

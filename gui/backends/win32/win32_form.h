@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/backends/win32/win32_icon.h"
 #include "gui/core/backend.h"
@@ -17,7 +19,7 @@ class WindowClass;
 class FormWindow final : public FormPeer {
  public:
   // Creates the window, hidden, owned by `owner`, from the form's caption,
-  // client size, border, icon and position rule. Throws std::runtime_error
+  // client size, border, icon and position rule. Throws Error
   // when the window system cannot make it.
   FormWindow(Win32Backend& backend, TForm& form, const WindowClass& window_class, HWND owner);
   ~FormWindow() override;
@@ -25,6 +27,14 @@ class FormWindow final : public FormPeer {
   // Left and top of the frame; width and height of the client area.
   void SetBounds(int left, int top, int width, int height) override;
   void SetText(const std::string& text) override;
+  Size FrameSize() const override;
+  // Tab follows the z-order of the controls: the stops are put in that order.
+  void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) override;
+
+  // The controls' windows, made in win32_controls.cpp.
+  std::unique_ptr<ControlPeer> CreateButton(TButton& button) override;
+  std::unique_ptr<ControlPeer> CreateLabel(TLabel& label) override;
+  std::unique_ptr<MemoPeer> CreateMemo(TMemo& memo) override;
 
   HWND Handle() const { return handle_; }
   TForm& Form() const { return form_; }
@@ -33,8 +43,7 @@ class FormWindow final : public FormPeer {
   // The id for the next child control.
   int NextControlId() { return next_control_id_++; }
 
-  // Shows the window with the keyboard focus on the form's active control
-  // (or its first tab stop), tab stops in their tab order.
+  // Shows the window with the keyboard focus where the tab cycle starts.
   void Show();
 
   // For the window procedure.
@@ -44,8 +53,8 @@ class FormWindow final : public FormPeer {
 
  private:
   void SetClientSize(int width, int height);
-  void PlaceOnScreen();
-  HWND OrderTabStops();
+  // The window of a control this form made.
+  HWND ChildHandle(const ControlPeer& peer) const;
   void RememberFocus();
   bool RestoreFocus();
   LRESULT DefaultButtonId() const;
@@ -55,6 +64,8 @@ class FormWindow final : public FormPeer {
   TForm& form_;
   HWND handle_ = nullptr;
   WindowIcons icons_;
+  // The control the focus starts on.
+  HWND first_focus_ = nullptr;
   // The control that had the focus when the window was last deactivated.
   HWND saved_focus_ = nullptr;
   bool closed_ = false;

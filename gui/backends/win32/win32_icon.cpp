@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "gui/backends/win32/bitmap_scale.h"
 #include "gui/backends/win32/win32_error.h"
+#include "gui/core/error.h"
 
 namespace gui::win32 {
 
@@ -46,7 +46,7 @@ class GdiBitmap {
 Icon MakeIcon(const Bitmap& picture) {
   const std::size_t pixels = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
   if (picture.width <= 0 || picture.height <= 0 || picture.bgr.size() != pixels * 3) {
-    throw std::invalid_argument("icon picture of " + std::to_string(picture.width) + " x " +
+    throw Error("icon picture of " + std::to_string(picture.width) + " x " +
                                 std::to_string(picture.height) + " pixels holds " +
                                 std::to_string(picture.bgr.size()) + " bytes");
   }

@@ -23,7 +23,7 @@ class Icon {
 };
 
 // A fully opaque icon showing `picture` at its own size. Throws
-// std::runtime_error when the window system cannot make it.
+// Error when the window system cannot make it.
 Icon MakeIcon(const Bitmap& picture);
 
 // The big icon (the picture as stored) and the small one (scaled to the

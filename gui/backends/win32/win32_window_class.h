@@ -7,7 +7,7 @@ namespace gui::win32 {
 
 class WindowClass {
  public:
-  // Throws std::runtime_error when the class cannot be registered.
+  // Throws Error when the class cannot be registered.
   WindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, HBRUSH background);
   ~WindowClass();
   WindowClass(const WindowClass&) = delete;

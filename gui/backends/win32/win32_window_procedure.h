@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "gui/backends/win32/win32_error.h"
 #include "gui/core/backend.h"
+#include "gui/core/error.h"
 
 namespace gui::win32 {
 

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
+
+#include "gui/core/error.h"
 
 namespace gui::stream {
 
 // A fault in a stored form: what is wrong and at which byte of the stream.
-class StreamError : public std::runtime_error {
+class StreamError : public Error {
  public:
   // `where` names the stream in the message: "stored form 'TFormMain'".
   StreamError(std::size_t offset, const std::string& fault, const std::string& where = "stored form");

@@ -1,0 +1,37 @@
+#include "gui/core/handler.h"
+
+#include <cstdio>
+#include <string>
+
+#include "gui/core/application.h"
+#include "gui/core/error.h"
+
+namespace gui {
+namespace {
+
+TApplication* OwningApplication(TComponent& component) {
+  for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
+    if (auto* application = dynamic_cast<TApplication*>(owner)) return application;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept {
+  if (!handler) return;
+  try {
+    handler(sender);
+  } catch (...) {
+    const std::string message = DescribeCurrentException();
+    if (TApplication* application = OwningApplication(origin)) {
+      application->HandleException(message);
+    } else {
+      // fputs rather than fprintf: the Windows runtime's own, no formatting code linked in.
+      std::fputs(message.c_str(), stderr);
+      std::fputc('\n', stderr);
+    }
+  }
+}
+
+}  // namespace gui

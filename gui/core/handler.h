@@ -1,0 +1,18 @@
+#pragma once
+// Event handlers, and running them so that a failure inside one reaches the
+// person instead of the window system.
+
+#include <functional>
+
+namespace gui {
+
+class TComponent;
+class TObject;
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// Runs an event handler; a failure inside it goes to the application that
+// owns `origin` (or to standard error when there is none).
+void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept;
+
+}  // namespace gui

@@ -1,0 +1,22 @@
+#include "gui/core/tab_cycle.h"
+
+#include <algorithm>
+
+#include "gui/core/form.h"
+
+namespace gui {
+
+TabCycle TabCycleOf(const TForm& form) {
+  TabCycle cycle;
+  for (std::size_t i = 0; i < form.ComponentCount(); ++i) {
+    if (auto* control = dynamic_cast<TWinControl*>(&form.Component(i))) cycle.stops.push_back(control);
+  }
+  std::stable_sort(cycle.stops.begin(), cycle.stops.end(),
+                   [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+  if (cycle.stops.empty()) return cycle;
+  const auto active = std::find(cycle.stops.begin(), cycle.stops.end(), form.ActiveControl());
+  cycle.first_focus = active != cycle.stops.end() ? *active : cycle.stops.front();
+  return cycle;
+}
+
+}  // namespace gui

@@ -1,0 +1,109 @@
+// The build's form check: the program's form description with one fault
+// added fails with the description's file, line and column and the fault.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A copy of app/unit1 and its picture in a folder of its own, edited.
+class FormCheck : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("form_check_test_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "unit1");
+    fs::create_directories(dir_ / "resources");
+    fs::copy_file(fs::path(SOURCE_DIR) / "app/resources/robot.bmp", dir_ / "resources/robot.bmp");
+    original_ = ReadText(fs::path(SOURCE_DIR) / "app/unit1/unit1.form");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the checker on the form with `from` replaced by `to`; returns its status.
+  int Check(const std::string& from, const std::string& to, std::string& errors) {
+    std::string text = original_;
+    if (!from.empty()) {
+      const std::size_t at = text.find(from);
+      if (at == std::string::npos) throw std::logic_error("no '" + from + "' in unit1.form");
+      text.replace(at, from.size(), to);
+    }
+    std::ofstream(Form(), std::ios::binary) << text;
+    const fs::path err = dir_ / "errors.txt";
+    const std::string command = std::string("'") + FORM_CHECK_PATH + "' '" + Form().string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    errors = ReadText(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // "file:line:column: " of the first `token` in the edited text.
+  std::string PlaceOf(const std::string& from, const std::string& to, const std::string& token) const {
+    std::string text = original_;
+    text.replace(text.find(from), from.size(), to);
+    const std::size_t at = text.find(token);
+    const std::size_t line_start = text.rfind('\n', at) + 1;
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    return Form().string() + ":" + std::to_string(line) + ":" + std::to_string(at - line_start + 1) + ": ";
+  }
+
+  fs::path Form() const { return dir_ / "unit1/unit1.form"; }
+
+  fs::path dir_;
+  std::string original_;
+};
+
+TEST_F(FormCheck, TheProgramsFormPasses) {
+  std::string errors;
+  EXPECT_EQ(Check("", "", errors), 0) << errors;
+  EXPECT_EQ(errors, "");
+}
+
+TEST_F(FormCheck, AFaultIsShownAtItsPlaceInTheDescription) {
+  struct Case {
+    const char* name;
+    std::string from, to;  // the edit
+    std::string token;     // where the fault is: the first occurrence after the edit
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"a misspelt property of a control", "    Caption = 'TEST THIS'", "    Captoin = 'TEST THIS'", "Captoin",
+       "TButton has no property 'Captoin'"},
+      {"a misspelt property of the form", "  ClientWidth = 450", "  ClientWidht = 450", "ClientWidht",
+       "TFormMain has no property 'ClientWidht'"},
+      {"a handler that does not exist", "OnClick = BtnTestClick", "OnClick = BtnTestClik", "BtnTestClik",
+       "property 'OnClick' of 'BtnTest': TFormMain has no published handler 'BtnTestClik'"},
+      {"a form handler that does not exist", "OnCreate = FormCreate", "OnCreate = FormCreated", "FormCreated",
+       "property 'OnCreate' of 'FormMain': TFormMain has no published handler 'FormCreated'"},
+      {"a value out of range", "TabOrder = 1", "TabOrder = 70000", "70000",
+       "property 'TabOrder' of 'mLogger': 70000 is out of range (0 to 32767)"},
+      {"an unknown class", "object BtnTest: TButton", "object BtnTest: TButon", "BtnTest: TButon",
+       "unknown class 'TButon'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string errors;
+    EXPECT_EQ(Check(c.from, c.to, errors), 1);
+    EXPECT_EQ(errors, PlaceOf(c.from, c.to, c.token) + c.fault + "\n");
+  }
+}
+
+TEST_F(FormCheck, ADescriptionTheProgramWasNotBuiltFromIsRefused) {
+  std::string errors;
+  EXPECT_EQ(Check("Caption = 'TEST THIS'", "Caption = 'TEST THAT'", errors), 1);
+  EXPECT_NE(errors.find("is not this description compiled"), std::string::npos) << errors;
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The order Tab takes through a form's controls and where the focus starts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/core/controls.h"
+#include "gui/core/form.h"
+#include "gui/core/tab_cycle.h"
+
+namespace {
+
+struct Control {
+  const char* kind;  // "button", "memo" or "label"
+  const char* name;
+  int tab_order;
+};
+
+std::vector<std::string> Names(const std::vector<gui::TWinControl*>& stops) {
+  std::vector<std::string> names;
+  for (const gui::TWinControl* stop : stops) names.push_back(stop->Name());
+  return names;
+}
+
+TEST(TabCycle, FollowsTabOrderAndStartsOnTheActiveControlOrTheFirstStop) {
+  struct Case {
+    const char* name;
+    std::vector<Control> controls;  // in creation order
+    const char* active_control;     // nullptr for none
+    std::vector<std::string> stops;
+    std::string first_focus;
+  };
+  const std::vector<Control> late_early = {{"button", "Late", 1}, {"button", "Early", 0}, {"label", "Label", 0},
+                                           {"memo", "Memo", 2}};
+  const Case cases[] = {
+      {"tab order, not creation order; labels take no focus", late_early, nullptr, {"Early", "Late", "Memo"}, "Early"},
+      {"the active control first", late_early, "Memo", {"Early", "Late", "Memo"}, "Memo"},
+      {"equal tab orders keep creation order",
+       {{"memo", "First", 3}, {"button", "Second", 3}, {"button", "Third", 1}}, nullptr,
+       {"Third", "First", "Second"}, "Third"},
+      {"the main window", {{"label", "LabelCopyright", 0}, {"button", "BtnTest", 0}, {"memo", "mLogger", 1}},
+       "BtnTest", {"BtnTest", "mLogger"}, "BtnTest"},
+      {"only labels: no stop, no focus", {{"label", "One", 0}, {"label", "Two", 0}}, nullptr, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui::TForm form;
+    for (const Control& control : c.controls) {
+      std::unique_ptr<gui::TControl> made;
+      if (std::string(control.kind) == "label") {
+        made = std::make_unique<gui::TLabel>();
+      } else if (std::string(control.kind) == "memo") {
+        made = std::make_unique<gui::TMemo>();
+      } else {
+        made = std::make_unique<gui::TButton>();
+      }
+      made->SetName(control.name);
+      gui::TControl& inserted = form.InsertComponent(std::move(made));
+      if (auto* win_control = dynamic_cast<gui::TWinControl*>(&inserted)) win_control->SetTabOrder(control.tab_order);
+    }
+    if (c.active_control != nullptr) {
+      form.SetActiveControl(dynamic_cast<gui::TWinControl*>(form.FindComponent(c.active_control)));
+    }
+    const gui::TabCycle cycle = gui::TabCycleOf(form);
+    EXPECT_EQ(Names(cycle.stops), c.stops);
+    EXPECT_EQ(cycle.first_focus != nullptr ? cycle.first_focus->Name() : std::string(), c.first_focus);
+  }
+}
+
+TEST(TabCycle, AnActiveControlOfAnotherFormIsNotWhereTheFocusStarts) {
+  gui::TForm other;
+  auto& elsewhere = other.InsertComponent(std::make_unique<gui::TButton>());
+  gui::TForm form;
+  auto& button = form.InsertComponent(std::make_unique<gui::TButton>());
+  form.SetActiveControl(&elsewhere);
+  EXPECT_EQ(gui::TabCycleOf(form).first_focus, &button);
+}
+
+}  // namespace
