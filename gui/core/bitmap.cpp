@@ -1,17 +1,14 @@
 #include "gui/core/bitmap.h"
 #include "gui/core/error.h"
+#include "gui/core/stream/little_endian.h"
 
 #include <string>
 
 namespace gui {
 namespace {
 
-std::uint32_t U32(std::span<const std::uint8_t> b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
-}
-std::uint16_t U16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
+using stream::ReadU16;
+using stream::ReadU32;
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
@@ -23,16 +20,16 @@ Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   auto fail = [](const std::string& what) { throw Error("BMP: " + what); };
   if (file.size() < kFileHeaderSize + kInfoHeaderSize) fail("file too short for its headers");
   if (file[0] != 'B' || file[1] != 'M') fail("missing the \"BM\" signature");
-  if (U32(file, 2) != file.size()) {
-    fail("file size field says " + std::to_string(U32(file, 2)) + ", the data has " + std::to_string(file.size()));
+  if (ReadU32(file, 2) != file.size()) {
+    fail("file size field says " + std::to_string(ReadU32(file, 2)) + ", the data has " + std::to_string(file.size()));
   }
-  const std::uint32_t pixels_at = U32(file, 10);
-  if (U32(file, 14) < kInfoHeaderSize) fail("unsupported info header size " + std::to_string(U32(file, 14)));
-  const auto width = static_cast<std::int32_t>(U32(file, 18));
-  const auto raw_height = static_cast<std::int32_t>(U32(file, 22));
-  if (U16(file, 26) != 1) fail("plane count must be 1");
-  if (U16(file, 28) != 24) fail("only 24 bits per pixel are supported, not " + std::to_string(U16(file, 28)));
-  if (U32(file, 30) != 0) fail("only uncompressed pictures are supported");
+  const std::uint32_t pixels_at = ReadU32(file, 10);
+  if (ReadU32(file, 14) < kInfoHeaderSize) fail("unsupported info header size " + std::to_string(ReadU32(file, 14)));
+  const auto width = static_cast<std::int32_t>(ReadU32(file, 18));
+  const auto raw_height = static_cast<std::int32_t>(ReadU32(file, 22));
+  if (ReadU16(file, 26) != 1) fail("plane count must be 1");
+  if (ReadU16(file, 28) != 24) fail("only 24 bits per pixel are supported, not " + std::to_string(ReadU16(file, 28)));
+  if (ReadU32(file, 30) != 0) fail("only uncompressed pictures are supported");
   if (width <= 0 || width > kMaxSide || raw_height == 0 || raw_height < -kMaxSide || raw_height > kMaxSide) {
     fail("unsupported size " + std::to_string(width) + " x " + std::to_string(raw_height));
   }

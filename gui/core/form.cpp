@@ -6,6 +6,7 @@
 #include "gui/core/class_builder.h"
 #include "gui/core/handler.h"
 #include "gui/core/property_error.h"
+#include "gui/core/stream/icon_data.h"
 #include "gui/core/tab_cycle.h"
 #include "gui/core/error.h"
 
@@ -50,14 +51,8 @@ void TForm::SetActiveControl(TWinControl* control) {
 }
 
 void TForm::SetIconData(std::span<const std::uint8_t> data) {
-  if (data.size() < 4) throw PropertyError("icon data holds no byte count");
-  const std::uint32_t count = data[0] | data[1] << 8 | data[2] << 16 | std::uint32_t{data[3]} << 24;
-  if (count != data.size() - 4) {
-    throw PropertyError("icon byte count " + std::to_string(count) + " does not match the " +
-                        std::to_string(data.size() - 4) + " bytes that follow it");
-  }
   try {
-    icon_ = ReadBmp(data.subspan(4));
+    icon_ = ReadBmp(stream::UnframeIconData(data));
   } catch (const Error& e) {
     throw PropertyError(std::string("icon: ") + e.what());
   }

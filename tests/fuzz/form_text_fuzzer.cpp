@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     if (!(again == root)) __builtin_trap();
   } catch (const formc::ParseError&) {
-  } catch (const std::invalid_argument&) {
+  } catch (const gui::Error&) {
   }
   return 0;
 }

@@ -168,7 +168,7 @@ TEST(StreamWriter, RefusesWhatTheFormatCannotHold) {
       {"bad child", {"TA", "a", {}, {{"TB", "", {}, {}}}}},
   };
   for (const Case& c : cases) {
-    EXPECT_THROW(WriteStream(c.tree), std::invalid_argument) << c.name;
+    EXPECT_THROW(WriteStream(c.tree), gui::Error) << c.name;
   }
 }
 

@@ -448,7 +448,7 @@ class Parser {
                                           const std::string& what) {
     try {
       gui::ReadBmp(bmp);
-    } catch (const std::invalid_argument& e) {
+    } catch (const gui::Error& e) {
       FailAt(at, what + " cannot be shown: " + e.what());
     }
     return gui::stream::FrameIconData(bmp);

@@ -129,7 +129,7 @@ bool IsPicture(const std::vector<std::uint8_t>& bytes) {
   try {
     gui::ReadBmp(gui::stream::UnframeIconData(bytes));
     return true;
-  } catch (const std::invalid_argument&) {
+  } catch (const gui::Error&) {
     return false;
   }
 }
@@ -204,7 +204,7 @@ class Printer {
       case Tag::Null:
       case Tag::Collection: break;
     }
-    throw std::invalid_argument("a " + std::string(gui::stream::TagName(value.tag)) + " value has no text form");
+    throw gui::Error("a " + std::string(gui::stream::TagName(value.tag)) + " value has no text form");
   }
 
   static std::string_view TagWord(Tag tag) {

@@ -9,9 +9,11 @@
 
 #include "gui/core/stream/stored_object.h"
 
+#include "gui/core/error.h"
+
 namespace formc {
 
-// Throws std::invalid_argument for a value no stream can hold (a null or a
+// Throws gui::Error for a value no stream can hold (a null or a
 // collection value).
 std::string PrintForm(const gui::stream::StoredObject& root);
 

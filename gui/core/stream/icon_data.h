@@ -7,13 +7,15 @@
 #include <span>
 #include <vector>
 
+#include "gui/core/error.h"
+
 namespace gui::stream {
 
-// The count, then `bmp`. Throws std::invalid_argument if `bmp` is too large
+// The count, then `bmp`. Throws gui::Error if `bmp` is too large
 // for a 32-bit count.
 std::vector<std::uint8_t> FrameIconData(std::span<const std::uint8_t> bmp);
 
-// The BMP file image inside `data`. Throws std::invalid_argument when the
+// The BMP file image inside `data`. Throws gui::Error when the
 // count is missing or does not match the bytes that follow it.
 std::span<const std::uint8_t> UnframeIconData(std::span<const std::uint8_t> data);
 

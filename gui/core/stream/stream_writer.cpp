@@ -1,9 +1,9 @@
 #include "gui/core/stream/stream_writer.h"
 
 #include <limits>
-#include <stdexcept>
 #include <string>
 
+#include "gui/core/error.h"
 #include "gui/core/stream/little_endian.h"
 
 namespace gui::stream {
@@ -20,7 +20,7 @@ class Writer {
  private:
   void WriteObject(const StoredObject& object) {
     // A length byte of 0xF0 or more in this place would read as object flags.
-    if (object.class_name.size() >= 0xF0) throw std::invalid_argument("class name too long: " + object.class_name);
+    if (object.class_name.size() >= 0xF0) throw gui::Error("class name too long: " + object.class_name);
     Name(object.class_name, "class name");
     Name(object.name, "component name");
     for (const StoredProperty& property : object.properties) {
@@ -37,7 +37,7 @@ class Writer {
     switch (value.tag) {
       case Tag::Null:
       case Tag::Collection:
-        throw std::invalid_argument(std::string("cannot write a ") + std::string(TagName(value.tag)) + " value");
+        throw gui::Error(std::string("cannot write a ") + std::string(TagName(value.tag)) + " value");
       case Tag::List:
         for (const Value& item : value.items) WriteValue(item);
         out_.push_back(0);
@@ -62,7 +62,7 @@ class Writer {
         Raw(value.text);
         break;
       case Tag::WideString:
-        if (value.bytes.size() % 2 != 0) throw std::invalid_argument("a wide string needs an even number of bytes");
+        if (value.bytes.size() % 2 != 0) throw gui::Error("a wide string needs an even number of bytes");
         Count(value.bytes.size() / 2);
         out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
         break;
@@ -82,21 +82,21 @@ class Writer {
 
   void Integer(std::int64_t value, int size, std::int64_t min, std::int64_t max) {
     if (value < min || value > max) {
-      throw std::invalid_argument(std::to_string(value) + " does not fit in " + std::to_string(size) + " bytes");
+      throw gui::Error(std::to_string(value) + " does not fit in " + std::to_string(size) + " bytes");
     }
     AppendLittleEndian(out_, static_cast<std::uint64_t>(value), static_cast<std::size_t>(size));
   }
 
   void Count(std::size_t count) {
     if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      throw std::invalid_argument("a value of " + std::to_string(count) + " bytes is too large for the stream");
+      throw gui::Error("a value of " + std::to_string(count) + " bytes is too large for the stream");
     }
     Integer(static_cast<std::int64_t>(count), 4, 0, std::numeric_limits<std::int32_t>::max());
   }
 
   void FixedBytes(const Value& value, std::size_t size) {
     if (value.bytes.size() != size) {
-      throw std::invalid_argument(std::string("a ") + std::string(TagName(value.tag)) + " value takes " +
+      throw gui::Error(std::string("a ") + std::string(TagName(value.tag)) + " value takes " +
                                   std::to_string(size) + " bytes");
     }
     out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
@@ -104,7 +104,7 @@ class Writer {
 
   void ShortString(const std::string& text, const char* what) {
     if (text.size() > 255) {
-      throw std::invalid_argument(std::string("a ") + what + " of " + std::to_string(text.size()) +
+      throw gui::Error(std::string("a ") + what + " of " + std::to_string(text.size()) +
                                   " bytes is too long for a short string (255 at most)");
     }
     out_.push_back(static_cast<std::uint8_t>(text.size()));
@@ -112,7 +112,7 @@ class Writer {
   }
 
   void Name(const std::string& name, const char* what) {
-    if (name.empty()) throw std::invalid_argument(std::string("an empty ") + what);
+    if (name.empty()) throw gui::Error(std::string("an empty ") + what);
     ShortString(name, what);
   }
 

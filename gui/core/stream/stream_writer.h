@@ -5,11 +5,13 @@
 
 #include "gui/core/stream/stored_object.h"
 
+#include "gui/core/error.h"
+
 namespace gui::stream {
 
 // Writes `root` as a component stream. Each value is written with the tag it
 // carries, so a tree read from a stream writes back to the same bytes.
-// Throws std::invalid_argument for what the format cannot hold (an empty or
+// Throws gui::Error for what the format cannot hold (an empty or
 // over-long name, a short string over 255 bytes).
 std::vector<std::uint8_t> WriteStream(const StoredObject& root);
 
