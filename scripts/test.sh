@@ -26,7 +26,7 @@ stage() {
 stage "host tests" ctest --preset host
 stage "host tests under sanitizers" scripts/test-sanitizers.sh
 stage "whole program under valgrind" scripts/test-valgrind.sh
-stage "Win64 program file and end-to-end tests under Wine" ctest --preset win64
+stage "Win64 tests under Wine: host tests, program file, back end, end to end" ctest --preset win64
 stage "reproducible build" scripts/test-reproducible.sh
 stage "fuzzing the stored form reader and the form compiler" tests/fuzz/run.sh 60
 
