@@ -112,7 +112,7 @@ class OnDesktop:
                 return
             os.makedirs(self.prefix)
             try:
-                print("making the Wine prefix %s (once)" % os.path.relpath(self.prefix), file=sys.stderr)
+                print("making the Wine prefix %s (once)" % os.path.relpath(self.prefix), flush=True)
                 desktop.boot_prefix(self.env, self._run)
                 # The desktop wineboot started ends when the program starts its own.
             except BaseException:
