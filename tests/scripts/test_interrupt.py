@@ -96,6 +96,13 @@ class Run:
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.test.fail("still running 30 s after %s" % signal.Signals(signum).name)
 
+    def wait_gone(self, timeout):
+        """The run's processes still there after up to `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while (left := processes_of(self.value)) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return left
+
     def stderr(self):
         self.err.seek(0)
         return self.err.read().decode(errors="replace")
@@ -120,8 +127,13 @@ def test_runner():
     return ["sh", os.path.join(ROOT, "tests", "win32_backend", "run_with_wine.sh"), PROGRAM], dict(os.environ)
 
 
+def end_to_end_test():
+    return ["ctest", "--preset", "win64", "-R", "^e2e_win64_test_window$"], dict(os.environ)
+
+
 # Where to interrupt: which command, on which display, once which process
-# runs, with which signal; the status and the one line expected.
+# runs, with which signal; the status and the one line expected. ctest
+# returns at once and says what it likes; the test it ran cleans up after.
 BOOT = ("wineboot.exe",)
 PROGRAM_RUNS = ("win64_test.exe",)
 CASES = [
@@ -135,6 +147,7 @@ CASES = [
      "winedesk: interrupted"),
     ("the Wine test runner, while the program runs", "runner", PROGRAM_RUNS, signal.SIGINT, 130,
      "winedesk: interrupted"),
+    ("an end-to-end test under ctest, while the program runs", "ctest", PROGRAM_RUNS, signal.SIGINT, None, None),
 ]
 
 
@@ -163,6 +176,8 @@ class Interrupting(unittest.TestCase):
                 prefix = os.path.join(tmpdir, "prefix")
                 if where == "runner":
                     cmd, env = test_runner()
+                elif where == "ctest":
+                    cmd, env = end_to_end_test()
                 else:
                     cmd, env = run_sh(self.display if where == "desktop" else None,
                                       prefix if where == "desktop" else None)
@@ -170,12 +185,15 @@ class Interrupting(unittest.TestCase):
                 run.wait_for(until, 180)
                 run.interrupt(signum)
 
-                self.assertEqual(run.proc.returncode, status, run.stderr())
-                lines = run.stderr().strip().splitlines()
-                self.assertEqual(len(lines), 1, "not one line: %r" % lines)
-                self.assertTrue(lines[0].startswith(message), lines[0])
-
-                left = processes_of(run.value)
+                if status is None:
+                    self.assertNotEqual(run.proc.returncode, 0)
+                    left = run.wait_gone(15)
+                else:
+                    self.assertEqual(run.proc.returncode, status, run.stderr())
+                    lines = run.stderr().strip().splitlines()
+                    self.assertEqual(len(lines), 1, "not one line: %r" % lines)
+                    self.assertTrue(lines[0].startswith(message), lines[0])
+                    left = processes_of(run.value)
                 self.assertEqual(left, {}, "left running: %s" % [c for c, _ in left.values()])
 
                 # The desktop's prefix stays once made, with the server's folder
