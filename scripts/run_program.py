@@ -20,6 +20,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -39,7 +40,11 @@ def have_display():
 
 
 def on_virtual_display():
-    run = session.Session("run", PROGRAM, PROBE, os.path.join(OUT_DIR, "session"))
+    # A folder of this run's own for the session's logs and pictures, so that
+    # two runs at once keep apart; kept only when something went wrong.
+    os.makedirs(OUT_DIR, exist_ok=True)
+    logs = tempfile.mkdtemp(prefix="session-", dir=OUT_DIR)
+    run = session.Session("run", PROGRAM, PROBE, logs)
     try:
         run.start()
         run.launch()
@@ -51,13 +56,21 @@ def on_virtual_display():
         lines = run.text()["text"].split("\r\n")
         run.click(run.nc_point(session.HTCLOSE))
         status = run.wait_exit()
+    except (RuntimeError, AssertionError) as e:
+        run.stop()
+        raise RuntimeError("%s (logs and pictures: %s)" % (e, os.path.relpath(logs, root))) from None
+    except KeyboardInterrupt:
+        run.stop()
+        shutil.rmtree(logs, ignore_errors=True)
+        raise
     finally:
         run.stop()
     for line in lines:
         print(line)
-    if shot:
-        shutil.copyfile(shot, os.path.join(OUT_DIR, "window.png"))
+    if shot and os.path.isfile(shot):
+        os.replace(shot, os.path.join(OUT_DIR, "window.png"))
         print("screenshot: %s" % os.path.relpath(os.path.join(OUT_DIR, "window.png"), root))
+    shutil.rmtree(logs, ignore_errors=True)
     print("exit status: %d" % status)
     return status
 

@@ -48,6 +48,12 @@ def processes_of(value):
     return found
 
 
+def run_sessions():
+    """The run command's session folders (logs and pictures) in build/run."""
+    folder = os.path.join(ROOT, "build", "run")
+    return {n for n in os.listdir(folder) if n.startswith("session")} if os.path.isdir(folder) else set()
+
+
 def is_wine(pid):
     try:
         return os.path.basename(os.readlink("/proc/%d/exe" % pid)).startswith("wine")
@@ -181,6 +187,7 @@ class Interrupting(unittest.TestCase):
                 else:
                     cmd, env = run_sh(self.display if where == "desktop" else None,
                                       prefix if where == "desktop" else None)
+                sessions_before = run_sessions()
                 run = Run(self, cmd, env, tmpdir)
                 run.wait_for(until, 180)
                 run.interrupt(signum)
@@ -205,6 +212,7 @@ class Interrupting(unittest.TestCase):
                     with open(os.path.join(prefix, "wineserver")) as f:
                         kept.add(f.read().strip())
                 self.assertEqual(sorted(set(os.listdir(tmpdir)) - kept), [], "left in TMPDIR")
+                self.assertEqual(sorted(run_sessions() - sessions_before), [], "left in build/run")
                 for display in run.displays() - {self.display}:
                     number = display.lstrip(":")
                     self.assertFalse(os.path.exists("/tmp/.X11-unix/X" + number), "X socket left")
