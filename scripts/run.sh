@@ -13,4 +13,4 @@ scripts/build.sh --log build/build.log || {
   exit 1
 }
 trap - INT TERM
-exec /usr/bin/python3 scripts/run_program.py
+PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 scripts/run_program.py
