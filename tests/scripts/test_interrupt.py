@@ -201,7 +201,7 @@ class Interrupting(unittest.TestCase):
                     self.assertEqual(len(lines), 1, "not one line: %r" % lines)
                     self.assertTrue(lines[0].startswith(message), lines[0])
                     left = processes_of(run.value)
-                self.assertEqual(left, {}, "left running: %s" % [c for c, _ in left.values()])
+                self.assertEqual(sorted(c for c, _ in left.values()), [], "left running")
 
                 # The desktop's prefix stays once made, with the server's folder
                 # Wine keeps beside it; nothing else may be left.
