@@ -4,12 +4,13 @@
 # twice, saves a screenshot and prints the log (see the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+trap 'echo "run.sh: interrupted" >&2; exit 130' INT
+trap 'echo "run.sh: stopped" >&2; exit 143' TERM
 scripts/setup.sh
-mkdir -p build
-scripts/build.sh >build/build.log 2>&1 || { tail -n 40 build/build.log; echo "the build failed: build/build.log" >&2; exit 1; }
-
-if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
-  export WINEPREFIX=${WINEPREFIX:-$PWD/build/wineprefix} WINEDEBUG=${WINEDEBUG:--all}
-  exec wine build/win64/app/win64_test.exe
-fi
-exec /usr/bin/python3 scripts/run_on_virtual_display.py
+scripts/build.sh --log build/build.log || {
+  tail -n 40 build/build.log
+  echo "the build failed: build/build.log" >&2
+  exit 1
+}
+trap - INT TERM
+PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 scripts/run_program.py

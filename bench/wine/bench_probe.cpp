@@ -11,10 +11,8 @@
 //   close            post WM_CLOSE to the main window
 //   wait-gone MS     wait until the main window no longer exists
 //   quit
-#ifndef UNICODE
-#define UNICODE
-#endif
-#include <windows.h>
+#include "window_probe.h"
+
 #include <psapi.h>
 #include <fcntl.h>
 #include <io.h>
@@ -29,11 +27,15 @@
 
 namespace {
 
-const wchar_t kCaption[] = L"Win64 application test";
 const wchar_t kBanner[] = L"Windows 64 application test / No.1\r\n"
                           L"Written by the Win64 application test authors\r\n";
 const wchar_t kPressLine[] = L"TEST completed at ";
-constexpr UINT kSendTimeoutMs = 10000;
+
+using probe::findChild;
+using probe::findMain;
+using probe::processOf;
+using probe::send;
+using probe::windowText;
 
 LARGE_INTEGER g_freq;
 
@@ -60,31 +62,6 @@ std::string fmt(const char *format, ...) {
 }
 
 std::string error(const char *what) { return fmt("{\"error\":\"%s\"}", what); }
-
-HWND findMain() { return FindWindowW(nullptr, kCaption); }
-
-HWND findChild(HWND main, const wchar_t *cls) {
-    wchar_t name[64];
-    for (HWND c = GetWindow(main, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (GetClassNameW(c, name, 64) && lstrcmpiW(name, cls) == 0)
-            return c;
-    return nullptr;
-}
-
-// WM_GETTEXT goes to the control's own thread; GetWindowText from another
-// process would only see the title the server keeps, which an edit does not update.
-bool logText(HWND log, std::wstring &out) {
-    DWORD_PTR len = 0;
-    if (!SendMessageTimeoutW(log, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &len))
-        return false;
-    out.assign(len + 1, L'\0');
-    DWORD_PTR got = 0;
-    if (!SendMessageTimeoutW(log, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(out.data()), SMTO_ABORTIFHUNG,
-                             kSendTimeoutMs, &got))
-        return false;
-    out.resize(got);
-    return true;
-}
 
 std::vector<std::wstring> splitLines(const std::wstring &text) {
     std::vector<std::wstring> lines;
@@ -182,12 +159,6 @@ bool painted(HWND main, HWND log, double now, std::vector<double> &seen) {
     return all;
 }
 
-DWORD processOf(HWND h) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    return pid;
-}
-
 // Polls often enough to resolve start-up to a few milliseconds, checking the
 // cheap things first so that the program is rarely asked anything while starting.
 std::string cmdWaitReady(DWORD timeoutMs) {
@@ -208,11 +179,11 @@ std::string cmdWaitReady(DWORD timeoutMs) {
             seenVisible = t;
         HWND log = findChild(main, L"Edit");
         DWORD_PTR len = 0;
-        if (!log || !SendMessageTimeoutW(log, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &len) ||
+        if (!log || !send(log, WM_GETTEXTLENGTH, 0, 0, len) ||
             len < wcslen(kBanner))
             continue;
         std::wstring text;
-        if (!logText(log, text) || text.compare(0, wcslen(kBanner), kBanner) != 0)
+        if (!windowText(log, text) || text.compare(0, wcslen(kBanner), kBanner) != 0)
             continue;
         // Later than t: the program answers WM_GETTEXT only once it is back in its message loop.
         if (seenBanner < 0)
@@ -236,7 +207,7 @@ std::string cmdPress(unsigned count) {
     if (!button || !log)
         return error("no main window with a button and a log");
     std::wstring before, after;
-    if (!logText(log, before))
+    if (!windowText(log, before))
         return error("could not read the log");
     std::vector<double> each(count);
     const double start = nowMs();
@@ -247,7 +218,7 @@ std::string cmdPress(unsigned count) {
         each[i] = nowMs() - t;
     }
     const double total = nowMs() - start;
-    if (!logText(log, after))
+    if (!windowText(log, after))
         return error("could not read the log after pressing");
 
     const std::vector<std::wstring> a = splitLines(before), b = splitLines(after);

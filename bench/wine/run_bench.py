@@ -25,8 +25,8 @@ import tempfile
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-import wine_desktop  # noqa: E402  (the same desktop the end-to-end tests use)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from winedesk.desktop import DESKTOP_SIZE, Desktop  # noqa: E402  (the desktop the end-to-end tests use)
 
 STRIP = "x86_64-w64-mingw32-strip"
 
@@ -44,20 +44,28 @@ class Unmeasurable(Exception):
 
 
 class Wine:
-    """One Xvfb, one fresh prefix on a virtual desktop, and the probe running in it."""
+    """The project's Wine desktop, and the probe running on it."""
 
-    def __init__(self, probe_exe, workdir):
+    def __init__(self, probe_exe):
         self.probe_exe = probe_exe
-        self.tmp = tempfile.mkdtemp(prefix="wine-bench-", dir=workdir)
-        self.xvfb = None
-        self.env = None
+        self.desktop = Desktop("bench")
         self.probe = None
         self.answers = queue.Queue()
 
+    @property
+    def env(self):
+        return self.desktop.env
+
+    @property
+    def display(self):
+        return self.desktop.display
+
     def __enter__(self):
         try:
-            self._start_xvfb()
-            self._make_prefix()
+            self.desktop.start()
+        except RuntimeError as e:
+            raise Unmeasurable(str(e)) from None
+        try:
             self._start_probe()
         except BaseException:
             self.close()
@@ -67,33 +75,12 @@ class Wine:
     def __exit__(self, *exc):
         self.close()
 
-    def _start_xvfb(self):
-        try:
-            self.xvfb, self.display = wine_desktop.start_xvfb(open(os.path.join(self.tmp, "xvfb.log"), "wb"))
-        except RuntimeError as e:
-            raise Unmeasurable(str(e)) from None
-
-    def _run(self, cmd, timeout, what, env):
-        # To a file, not a pipe: wineserver -p stays behind holding its output open.
-        log_path = os.path.join(self.tmp, "setup.log")
-        with open(log_path, "ab") as log:
-            try:
-                r = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                                   stderr=subprocess.STDOUT, timeout=timeout)
-            except subprocess.TimeoutExpired:
-                raise Unmeasurable("%s did not finish within %d s" % (what, timeout)) from None
-        if r.returncode != 0:
-            with open(log_path, "rb") as log:
-                tail = log.read()[-2000:].decode(errors="replace")
-            raise Unmeasurable("%s failed (%d): %s" % (what, r.returncode, tail))
-
-    def _make_prefix(self):
-        self.env = wine_desktop.make_prefix(self.tmp, self.display, self._run)
+    def popen(self, cmd, **kwargs):
+        return self.desktop.popen(cmd, **kwargs)
 
     def _start_probe(self):
-        self.probe = subprocess.Popen(["wine", self.probe_exe], env=self.env, stdin=subprocess.PIPE,
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                      start_new_session=True)
+        self.probe = self.popen(["wine", self.probe_exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
         answers = self.answers
 
         def pump(stream):
@@ -125,24 +112,9 @@ class Wine:
         return self.receive(command, timeout)[1]
 
     def close(self):
-        if self.probe and self.probe.poll() is None:
-            try:
-                self.send("quit")
-            except OSError:
-                pass
-        if self.env:
-            wine_desktop.stop_wine(self.env)
-        if self.probe:
-            try:
-                self.probe.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.probe.pid, 9)
-                self.probe.wait()
-            self.probe = None
-        if self.xvfb:
-            wine_desktop.stop_xvfb(self.xvfb)
-            self.xvfb = None
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        """Ends the probe, every program still running and the desktop."""
+        self.desktop.stop()
+        self.probe = None
 
 
 def unix_private_bytes(pid):
@@ -182,8 +154,8 @@ def one_run(wine, exe, presses, memory_presses, screenshot=None):
     second memory reading."""
     wine.send("wait-ready 60000")
     started = time.monotonic()
-    proc = subprocess.Popen(["wine", exe], env=wine.env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    proc = wine.popen(["wine", exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL)
     try:
         at, ready = wine.receive("wait-ready", 90)
         if not ready["ready"]:
@@ -325,7 +297,7 @@ def main():
     load_before = os.getloadavg()
     began = time.monotonic()
     try:
-        with Wine(os.path.abspath(args.probe), None) as wine:
+        with Wine(os.path.abspath(args.probe)) as wine:
             print("prefix ready in %.0f s" % (time.monotonic() - began), flush=True)
             # One unmeasured start of each, so that neither is the first to load Wine's DLLs.
             for name, exe in subjects:
@@ -356,6 +328,9 @@ def main():
     except Unmeasurable as e:
         print("could not measure: %s" % e, file=sys.stderr)
         return 1
+    except KeyboardInterrupt:
+        print("interrupted; the programs and the Wine desktop were ended", file=sys.stderr)
+        return 130
     elapsed = time.monotonic() - began
     if args.raw:
         with open(args.raw, "w") as f:
@@ -476,7 +451,7 @@ def main():
                "- CPU: %s" % m["cpu"],
                "- Load average (1, 5, 15 min) before the Wine benchmark: %.2f %.2f %.2f; after: %.2f %.2f %.2f"
                % (load_before + load_after),
-               "- Wine: %s, one Xvfb, one fresh prefix on a %dx%d virtual desktop" % ((m["wine"],) + wine_desktop.DESKTOP_SIZE),
+               "- Wine: %s, one Xvfb, one fresh prefix on a %dx%d virtual desktop" % ((m["wine"],) + DESKTOP_SIZE),
                "- Program: `%s`; floor: `%s`%s" % (os.path.relpath(args.program), os.path.relpath(args.floor),
                                                    " (the same file: a dry run)" if same else ""),
                "",

@@ -19,10 +19,8 @@
 //
 // Under Wine, WM_GETFONT and WM_GETICON go unanswered across processes (the
 // answer is 0), so the controls' font and the window's icons are not reported.
-#ifndef UNICODE
-#define UNICODE
-#endif
-#include <windows.h>
+#include "window_probe.h"
+
 #include <psapi.h>
 #include <fcntl.h>
 #include <io.h>
@@ -37,8 +35,13 @@
 
 namespace {
 
-const wchar_t kCaption[] = L"Win64 application test";
-constexpr UINT kSendTimeoutMs = 5000;
+using probe::className;
+using probe::findChild;
+using probe::findMain;
+using probe::processOf;
+using probe::send;
+using probe::windowText;
+
 constexpr long long kNoAnswer = -1000; // WM_NCHITTEST went unanswered
 
 // ---- JSON output ---------------------------------------------------------
@@ -116,53 +119,12 @@ long long handle(HWND h) { return static_cast<long long>(reinterpret_cast<uintpt
 
 // ---- window helpers --------------------------------------------------------
 
-std::wstring className(HWND h) {
-    wchar_t buf[256] = {};
-    GetClassNameW(h, buf, 256);
-    return buf;
-}
-
-// WM_GETTEXT is marshalled across processes; GetWindowText would return the
-// server-side title, which an edit control does not keep up to date.
-bool windowText(HWND h, std::wstring &out) {
-    DWORD_PTR len = 0;
-    if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &len))
-        return false;
-    std::vector<wchar_t> buf(len + 1);
-    DWORD_PTR got = 0;
-    if (!SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
-                             kSendTimeoutMs, &got))
-        return false;
-    out.assign(buf.data(), got);
-    return true;
-}
-
 std::string textJson(HWND h) {
     std::wstring t;
     return windowText(h, t) ? quote(t) : "null";
 }
 
-bool send(HWND h, UINT msg, WPARAM w, LPARAM l, DWORD_PTR &result) {
-    return SendMessageTimeoutW(h, msg, w, l, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) != 0;
-}
-
 std::string rectJson(const RECT &r) { return ints({r.left, r.top, r.right, r.bottom}); }
-
-// Hidden windows too: a minimised program's main window is hidden.
-HWND findMain() { return FindWindowW(nullptr, kCaption); }
-
-HWND findChild(HWND main, const wchar_t *cls) {
-    for (HWND c = GetWindow(main, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (lstrcmpiW(className(c).c_str(), cls) == 0)
-            return c;
-    return nullptr;
-}
-
-DWORD processOf(HWND h) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    return pid;
-}
 
 struct TopLevel {
     DWORD pid;

@@ -3,7 +3,7 @@ whether the button was pressed first or not."""
 
 import unittest
 
-from session import HTCLOSE, HTSYSMENU, Session
+from winedesk.session import HTCLOSE, HTSYSMENU, Session
 
 session = None
 

@@ -5,7 +5,7 @@ presses kept whole and in order."""
 import re
 import unittest
 
-from session import HTCAPTION, HTMINBUTTON, Session
+from winedesk.session import HTCAPTION, HTMINBUTTON, Session
 from winstyles import BS_PUSHBUTTON, BS_TYPEMASK
 
 BANNER = ["Windows 64 application test / No.1", "Written by the Win64 application test authors", ""]

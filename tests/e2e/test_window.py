@@ -5,7 +5,8 @@ the common controls version bound by the manifest."""
 import re
 import unittest
 
-from session import HTBORDER, HTCAPTION, HTCLIENT, HTNOWHERE, HTSIZEFIRST, HTSIZELAST, Session
+from winedesk.session import (HTBORDER, HTCAPTION, HTCLIENT, HTNOWHERE, HTSIZEFIRST, HTSIZELAST,
+                              Session)
 from winstyles import (BS_PUSHBUTTON, ES_AUTOHSCROLL, ES_AUTOVSCROLL, ES_MULTILINE, ES_READONLY,
                        SS_LEFTNOWORDWRAP, SS_NOPREFIX, WS, WS_CAPTION, WS_CHILD, WS_CLIPCHILDREN,
                        WS_CLIPSIBLINGS, WS_EX, WS_EX_APPWINDOW, WS_EX_CLIENTEDGE, WS_EX_TOOLWINDOW,

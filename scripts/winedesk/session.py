@@ -1,23 +1,22 @@
-"""One end-to-end session: an X server, a fresh Wine prefix on a Wine virtual
-desktop, the program under test, and the probe that inspects its windows.
+"""One session on the Wine desktop: the program under test, and the probe
+that inspects its windows from another process, with real mouse and keyboard
+input (xdotool) and screenshots.
 
-The program, the probe and the folder for screenshots come from the
-environment: E2E_PROGRAM, E2E_PROBE, E2E_ARTIFACTS.
+The program, the probe and the folder for screenshots and logs are given, or
+come from the environment: E2E_PROGRAM, E2E_PROBE, E2E_ARTIFACTS.
 """
 
-import ctypes
 import json
 import os
 import queue
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import threading
 import time
 
-import wine_desktop
+from winedesk.desktop import Desktop
 
 CAPTION = "Win64 application test"
 DOUBLE_CLICK_TIME = 0.6  # seconds; Wine's default is 500 ms
@@ -28,35 +27,26 @@ HTSIZEFIRST, HTSIZELAST = 10, 17
 HTBORDER, HTCLOSE = 18, 20
 
 
-def _end_with_parent():
-    """In the child before exec: take SIGTERM when this process dies, even by
-    SIGKILL (a test runner's timeout). Without its X server every Wine process
-    of the session ends too."""
-    PR_SET_PDEATHSIG = 1
-    ctypes.CDLL(None).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
-
-
 class Session:
     """Start with start(), end with stop(); stop() is safe after any failure."""
 
-    def __init__(self, name):
-        missing = [v for v in ("E2E_PROGRAM", "E2E_PROBE") if not os.environ.get(v)]
-        if missing:
-            raise RuntimeError("set %s to run the end-to-end tests" % " and ".join(missing))
+    def __init__(self, name, program=None, probe=None, artifacts=None):
+        program = program or os.environ.get("E2E_PROGRAM")
+        probe = probe or os.environ.get("E2E_PROBE")
+        if not program or not probe:
+            raise RuntimeError("set E2E_PROGRAM and E2E_PROBE to the program and the probe to run")
         self.name = name
-        self.program = os.path.abspath(os.environ["E2E_PROGRAM"])
-        self.probe_exe = os.path.abspath(os.environ["E2E_PROBE"])
+        self.program = os.path.abspath(program)
+        self.probe_exe = os.path.abspath(probe)
         for path in (self.program, self.probe_exe):
             if not os.path.isfile(path):
                 raise RuntimeError("no such file: %s" % path)
-        artifacts = os.environ.get("E2E_ARTIFACTS") or os.path.join(tempfile.gettempdir(), "e2e-artifacts")
+        artifacts = (artifacts or os.environ.get("E2E_ARTIFACTS")
+                     or os.path.join(tempfile.gettempdir(), "e2e-artifacts"))
         self.artifacts = os.path.join(os.path.abspath(artifacts), name)
         shutil.rmtree(self.artifacts, ignore_errors=True)  # no pictures left from an earlier run
         os.makedirs(self.artifacts)
-        self.tmp = None
-        self.xvfb = None
-        self.display = None
-        self.env = None
+        self.desktop = Desktop(name, log_dir=self.artifacts)
         self.probe_proc = None
         self.probe_lines = queue.Queue()
         self.proc = None
@@ -64,45 +54,29 @@ class Session:
         self.desktop_xid = None
         self.desktop_origin = (0, 0)
         self.clicks = []  # recent clicks: (point, time)
-        self.logs = []
+
+    @property
+    def env(self):
+        return self.desktop.env
+
+    @property
+    def display(self):
+        return self.desktop.display
 
     # ---- setting up and tearing down ------------------------------------
 
     def start(self):
         try:
-            self.tmp = tempfile.mkdtemp(prefix="e2e-%s-" % self.name)
-            self._start_xvfb()
-            self._make_prefix()
+            self.desktop.start()
             self._start_probe()
         except BaseException:
             self.stop()
             raise
 
-    def _log(self, name):
-        f = open(os.path.join(self.artifacts, name), "wb")
-        self.logs.append(f)
-        return f
-
-    def _start_xvfb(self):
-        self.xvfb, self.display = wine_desktop.start_xvfb(self._log("xvfb.log"), preexec_fn=_end_with_parent)
-
-    def _make_prefix(self):
-        self.env = wine_desktop.make_prefix(self.tmp, self.display, self._run)
-
-    def _run(self, cmd, timeout, what, env=None):
-        log = self._log(re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-") + ".log")
-        try:
-            r = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=log,
-                               stderr=subprocess.STDOUT, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise RuntimeError("%s did not finish within %d s" % (what, timeout)) from None
-        if r.returncode != 0:
-            raise RuntimeError("%s failed with status %d (see %s)" % (what, r.returncode, log.name))
-
     def _start_probe(self):
-        self.probe_proc = subprocess.Popen(
-            ["wine", self.probe_exe, "serve"], env=self.env, stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE, stderr=self._log("probe.log"), start_new_session=True)
+        self.probe_proc = self.desktop.popen(
+            ["wine", self.probe_exe, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=self.desktop.log("probe.log"))
         lines = self.probe_lines = queue.Queue()  # nothing left from an earlier probe
 
         def pump(stream):
@@ -113,37 +87,10 @@ class Session:
         threading.Thread(target=pump, args=(self.probe_proc.stdout,), daemon=True).start()
 
     def stop(self):
-        if self.probe_proc and self.probe_proc.poll() is None:
-            try:
-                self.probe_proc.stdin.write(b"quit\n")
-                self.probe_proc.stdin.flush()
-            except OSError:
-                pass
-        if self.env:
-            wine_desktop.stop_wine(self.env)
-        for p in (self.proc, self.probe_proc):
-            self._end(p)
+        """Ends the program, the probe and the desktop."""
+        self.desktop.stop()
         self.proc = self.probe_proc = None
         self.desktop_xid = None
-        if self.xvfb:
-            wine_desktop.stop_xvfb(self.xvfb)
-            self.xvfb = None
-        for f in self.logs:
-            f.close()
-        self.logs = []
-        if self.tmp:
-            shutil.rmtree(self.tmp, ignore_errors=True)
-            self.tmp = None
-
-    @staticmethod
-    def _end(p):
-        if not p:
-            return
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            os.killpg(p.pid, 9)  # its own session: the wine loader and anything it started
-            p.wait()
 
     # ---- the program ------------------------------------------------------
 
@@ -152,9 +99,9 @@ class Session:
         if self.proc and self.proc.poll() is None:
             raise RuntimeError("the program is already running")
         self.launches += 1
-        self.proc = subprocess.Popen(["wine", self.program], env=self.env, stdin=subprocess.DEVNULL,
-                                     stdout=self._log("program-%d.log" % self.launches),
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+        self.proc = self.desktop.popen(["wine", self.program], stdin=subprocess.DEVNULL,
+                                       stdout=self.desktop.log("program-%d.log" % self.launches),
+                                       stderr=subprocess.STDOUT)
         self.wait_until("the main window %r to appear" % CAPTION,
                         lambda s: s["found"] and s["visible"], 60)
         self._find_desktop()

@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Starts the built program (scripts/run.sh builds it first).
+
+On a desktop (DISPLAY set and answering) it runs under Wine there, in the
+prefix build/wineprefix (or WINEPREFIX), and its exit status is returned.
+With no display it does the program's main job on a virtual display (the
+project's Wine desktop, scripts/winedesk): starts it, presses the button
+twice with real mouse input, saves a screenshot, prints the log's lines,
+closes the window with its close box and exits with the program's status.
+
+Ctrl+C or SIGTERM at any point closes the program, ends every Wine process
+this run started, removes its temporary folders (and a prefix it had not
+finished making) and says so in one line.
+"""
+
+import fcntl
+import os
+import secrets
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(root, "scripts"))
+
+from winedesk import desktop, processes, session  # noqa: E402  (found through the path above)
+
+PROGRAM = os.path.join(root, "build", "win64", "app", "win64_test.exe")
+PROBE = os.path.join(root, "build", "win64", "tests", "e2e", "probe.exe")
+OUT_DIR = os.path.join(root, "build", "run")
+
+
+def have_display():
+    if not os.environ.get("DISPLAY"):
+        return False
+    return subprocess.run(["xdpyinfo"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
+def on_virtual_display():
+    # A folder of this run's own for the session's logs and pictures, so that
+    # two runs at once keep apart; kept only when something went wrong.
+    os.makedirs(OUT_DIR, exist_ok=True)
+    logs = tempfile.mkdtemp(prefix="session-", dir=OUT_DIR)
+    run = session.Session("run", PROGRAM, PROBE, logs)
+    try:
+        run.start()
+        run.launch()
+        button = run.child_centre(run.inspect(), "Button")
+        for presses in (1, 2):
+            run.click(button)
+            run.wait_lines(3 + presses)
+        shot = run.screenshot("window")
+        lines = run.text()["text"].split("\r\n")
+        run.click(run.nc_point(session.HTCLOSE))
+        status = run.wait_exit()
+    except (RuntimeError, AssertionError) as e:
+        run.stop()
+        raise RuntimeError("%s (logs and pictures: %s)" % (e, os.path.relpath(logs, root))) from None
+    except KeyboardInterrupt:
+        run.stop()
+        shutil.rmtree(logs, ignore_errors=True)
+        raise
+    finally:
+        run.stop()
+    for line in lines:
+        print(line)
+    if shot and os.path.isfile(shot):
+        os.replace(shot, os.path.join(OUT_DIR, "window.png"))
+        print("screenshot: %s" % os.path.relpath(os.path.join(OUT_DIR, "window.png"), root))
+    shutil.rmtree(logs, ignore_errors=True)
+    print("exit status: %d" % status)
+    return status
+
+
+class OnDesktop:
+    """The program under Wine on the person's own display. Its processes
+    carry a mark of this run, so that an interrupt ends exactly them, not
+    another run's in the same prefix."""
+
+    def __init__(self):
+        self.prefix = os.environ.get("WINEPREFIX") or os.path.join(root, "build", "wineprefix")
+        self.mark = "%d-%s" % (os.getpid(), secrets.token_hex(6))
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"))
+        self.env[processes.MARK] = self.mark
+        self.program = None
+
+    def run(self):
+        try:
+            self._make_prefix()
+            self.program = subprocess.Popen(["wine", PROGRAM], env=self.env, stdin=subprocess.DEVNULL,
+                                            start_new_session=True)
+            return self.program.wait()
+        except KeyboardInterrupt:
+            with processes.signals_held():
+                self._close_program()
+            raise
+
+    def _close_program(self):
+        if self.program and self.program.poll() is None:
+            try:
+                os.killpg(self.program.pid, signal.SIGKILL)  # the loader and the program's process
+            except OSError:
+                pass
+            self.program.wait()
+        # What else this run started (a new wineserver, its desktop and
+        # services) ends a few seconds after the program; wait for that, then
+        # end what is left.
+        deadline = time.monotonic() + 6
+        while time.monotonic() < deadline:
+            if not processes.marked(processes.MARK, self.mark):
+                return
+            time.sleep(0.05)
+        processes.end_marked(processes.MARK, self.mark)
+
+    def _make_prefix(self):
+        """Makes the prefix on the first run, once, with other runs waiting;
+        an interrupted one is removed rather than left half made."""
+        os.makedirs(os.path.join(root, "build"), exist_ok=True)
+        with open(os.path.join(root, "build", ".wineprefix.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if os.path.isdir(self.prefix):
+                return
+            os.makedirs(self.prefix)
+            try:
+                print("making the Wine prefix %s (once)" % os.path.relpath(self.prefix), flush=True)
+                desktop.boot_prefix(self.env, self._run)
+                # The desktop wineboot started ends when the program starts its own.
+            except BaseException:
+                with processes.signals_held():
+                    processes.end_marked(processes.MARK, self.mark)
+                    processes.remove_prefix(self.prefix)
+                raise
+
+    def _run(self, cmd, timeout, what, env):
+        os.makedirs(OUT_DIR, exist_ok=True)
+        log_path = os.path.join(OUT_DIR, "prefix.log")
+        with open(log_path, "ab") as log:
+            p = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                 start_new_session=True)
+            try:
+                status = p.wait(timeout)
+            except subprocess.TimeoutExpired:
+                raise desktop.SetupError("%s did not finish within %d s" % (what, timeout)) from None
+        if status != 0:
+            raise desktop.SetupError("%s failed with status %d (see %s)" % (what, status, log_path))
+
+
+def main():
+    processes.stop_on_signals()
+    for path in (PROGRAM, PROBE):
+        if not os.path.isfile(path):
+            print("run: no such file: %s (build it with scripts/build.sh)" % path, file=sys.stderr)
+            return 1
+    display = have_display()
+    try:
+        return OnDesktop().run() if display else on_virtual_display()
+    except KeyboardInterrupt as e:
+        ended = "the program was closed" if display else "the program and its virtual display were ended"
+        print("run: interrupted; %s" % ended, file=sys.stderr)
+        return 128 + getattr(e, "signum", signal.SIGINT)
+    except (RuntimeError, AssertionError) as e:
+        print("run: %s" % e, file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
