@@ -5,10 +5,11 @@
 # one of its classes needs std::mutex, which that model lacks in gcc 12; the
 # port header in googletest-mingw/ replaces it.
 #
-# add_wine_gtest(<target>) runs a test program under Wine as one test: all of
-# its tests, no display, in a Wine prefix the build keeps for such programs
-# (build/<preset>/wineprefix-tests, made on first use), with the build folder
-# as working folder; a failed test is named in the output.
+# add_wine_gtest(<target>) runs a test program under Wine as one test, all
+# of its tests, on the project's Wine desktop (scripts/winedesk: a fresh
+# prefix each run), with the build folder as working folder; a failed test is
+# named in the output. (The tests cannot be listed one by one: GoogleTest's
+# discovery runs the program at build time.)
 
 set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest without pthreads: Windows threads" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -21,9 +22,10 @@ function(add_wine_gtest target)
   # One self-contained program file: no MinGW runtime DLLs to find under Wine.
   target_link_options(${target} PRIVATE -static)
   add_test(NAME ${target}
-           COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/wine_console.sh ${CMAKE_BINARY_DIR}/wineprefix-tests
-                   $<TARGET_FILE:${target}>
+           COMMAND /usr/bin/python3 -m winedesk run $<TARGET_FILE:${target}>
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  # The first run makes the prefix (about 15 s).
-  set_tests_properties(${target} PROPERTIES TIMEOUT 300 LABELS wine)
+  set_tests_properties(${target} PROPERTIES
+    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/scripts;PYTHONDONTWRITEBYTECODE=1"
+    TIMEOUT 300
+    LABELS wine)
 endfunction()
