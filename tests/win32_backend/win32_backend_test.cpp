@@ -1,17 +1,17 @@
 // Tests of the Win32 back end: picture scaling and frame styles, then real
-// windows (run under Wine on a display of its own: run_with_wine.sh).
+// windows (run under Wine on the project's Wine desktop).
 #include <windows.h>
 #include <commctrl.h>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "gui/backends/win32/bitmap_scale.h"
@@ -31,61 +31,11 @@ using win32::ChildWindow;
 using win32::FormWindow;
 using win32::Win32Backend;
 
-// ---- a small harness: a test is a function; a failed check is reported and counted
-
-int g_failures = 0;
-const char* g_test = "";
-
-void Fail(const std::string& message, int line) {
-  ++g_failures;
-  std::fprintf(stderr, "FAILED %s (line %d): %s\n", g_test, line, message.c_str());
-}
-
-template <class T>
-std::string Show(const T& value) {
-  std::ostringstream out;
-  if constexpr (std::is_pointer_v<T>) {
-    out << reinterpret_cast<const void*>(value);
-  } else {
-    out << value;
-  }
-  return out.str();
-}
-
-std::string Show(const std::wstring& value) {
-  std::string narrow;
-  for (wchar_t c : value) {
-    if (c == L'\r') {
-      narrow += "\\r";
-    } else if (c == L'\n') {
-      narrow += "\\n";
-    } else {
-      narrow += c < 128 ? static_cast<char>(c) : '?';
-    }
-  }
-  return "\"" + narrow + "\"";
-}
-
-#define CHECK(condition, context)                                      \
-  do {                                                                 \
-    if (!(condition)) Fail(std::string(#condition) + ": " + (context), __LINE__); \
-  } while (0)
-
-#define CHECK_EQ(actual, expected, context)                                                              \
-  do {                                                                                                   \
-    const auto& check_actual = (actual);                                                                 \
-    const auto& check_expected = (expected);                                                             \
-    if (!(check_actual == check_expected)) {                                                             \
-      Fail(std::string(context) + ": " #actual " is " + Show(check_actual) + ", expected " + Show(check_expected), \
-           __LINE__);                                                                                    \
-    }                                                                                                    \
-  } while (0)
-
 Bitmap Picture(int width, int height, std::vector<std::uint8_t> bgr) { return Bitmap{width, height, std::move(bgr)}; }
 
 // ---- picture scaling
 
-void ScalingAveragesTheAreaEachPixelCovers() {
+TEST(Scaling, AveragesTheAreaEachPixelCovers) {
   struct Case {
     const char* name;
     Bitmap source;
@@ -107,9 +57,9 @@ void ScalingAveragesTheAreaEachPixelCovers() {
   };
   for (const Case& c : cases) {
     const Bitmap scaled = win32::ScaleBoxFilter(c.source, c.width, c.height);
-    CHECK_EQ(scaled.width, c.width, c.name);
-    CHECK_EQ(scaled.height, c.height, c.name);
-    CHECK(scaled.bgr == c.expected, c.name);
+    EXPECT_EQ(scaled.width, c.width) << c.name;
+    EXPECT_EQ(scaled.height, c.height) << c.name;
+    EXPECT_TRUE(scaled.bgr == c.expected) << c.name;
   }
 
   // An icon-sized case: 8 x 8 blocks of one colour each become one pixel each.
@@ -123,10 +73,10 @@ void ScalingAveragesTheAreaEachPixelCovers() {
   const Bitmap small = win32::ScaleBoxFilter(blocks, 16, 16);
   int wrong = 0;
   for (int i = 0; i < 16 * 16; ++i) wrong += small.bgr[i * 3] != i;
-  CHECK_EQ(wrong, 0, "pixels of 128 x 128 in 8 x 8 blocks scaled to 16 x 16 that are not their block's value");
+  EXPECT_EQ(wrong, 0) << "pixels of 128 x 128 in 8 x 8 blocks scaled to 16 x 16 that are not their block's value";
 }
 
-void ScalingRefusesWhatItCannotScale() {
+TEST(Scaling, RefusesWhatItCannotScale) {
   struct Case {
     const char* name;
     Bitmap source;
@@ -145,13 +95,13 @@ void ScalingRefusesWhatItCannotScale() {
     } catch (const Error&) {
       threw = true;
     }
-    CHECK(threw, c.name);
+    EXPECT_TRUE(threw) << c.name;
   }
 }
 
 // ---- frame styles
 
-void FrameStylesFollowBorderStyleAndIcons() {
+TEST(FrameStyles, FollowBorderStyleAndIcons) {
   using enum TFormBorderStyle;
   constexpr TBorderIcons kSystem = BorderIconBit(TBorderIcon::biSystemMenu);
   constexpr TBorderIcons kMin = BorderIconBit(TBorderIcon::biMinimize);
@@ -184,8 +134,8 @@ void FrameStylesFollowBorderStyleAndIcons() {
   };
   for (const Case& c : cases) {
     const win32::WindowStyles styles = win32::FormWindowStyles(FrameOf(c.border, c.icons));
-    CHECK_EQ(styles.style, c.style, c.name);
-    CHECK_EQ(styles.ex_style, c.ex_style, c.name);
+    EXPECT_EQ(styles.style, c.style) << c.name;
+    EXPECT_EQ(styles.ex_style, c.ex_style) << c.name;
   }
 }
 
@@ -209,7 +159,7 @@ struct Fixture {
   }
 
   ~Fixture() {
-    for (const std::string& error : errors) Fail("the back end showed a failure: " + error, __LINE__);
+    for (const std::string& error : errors) ADD_FAILURE() << "the back end showed a failure: " + error;
   }
 
   template <class T>
@@ -282,7 +232,7 @@ class Script {
     }
     if (message == WM_TIMER) {
       KillTimer(window, 1);
-      Fail("the run did not end after its " + std::to_string(self->next_) + " steps", __LINE__);
+      ADD_FAILURE() << "the run did not end after its " + std::to_string(self->next_) + " steps";
       PostMessageW(self->main_, WM_CLOSE, 0, 0);
       return 0;
     }
@@ -294,7 +244,7 @@ class Script {
     try {
       steps_[next_++]();
     } catch (const std::exception& e) {
-      Fail(std::string("step threw: ") + e.what(), __LINE__);
+      ADD_FAILURE() << std::string("step threw: ") + e.what();
     }
     PostMessageW(window_, kNextStep, 0, 0);
   }
@@ -305,7 +255,7 @@ class Script {
   std::size_t next_ = 0;
 };
 
-void FormWindowHasTheFormsClientSizeFrameAndPlace() {
+TEST(FormWindow, HasTheFormsClientSizeFrameAndPlace) {
   using enum TFormBorderStyle;
   struct Case {
     const char* name;
@@ -332,39 +282,42 @@ void FormWindowHasTheFormsClientSizeFrameAndPlace() {
     RECT client{}, frame{};
     GetClientRect(main, &client);
     GetWindowRect(main, &frame);
-    CHECK_EQ(client.right, 450L, c.name);
-    CHECK_EQ(client.bottom, 300L, c.name);
+    EXPECT_EQ(client.right, 450L) << c.name;
+    EXPECT_EQ(client.bottom, 300L) << c.name;
     if (c.position == TPosition::poScreenCenter) {
-      CHECK_EQ(frame.left, static_cast<LONG>((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2), c.name);
-      CHECK_EQ(frame.top, static_cast<LONG>((GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2), c.name);
+      EXPECT_EQ(frame.left, static_cast<LONG>((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2))
+          << c.name;
+      EXPECT_EQ(frame.top, static_cast<LONG>((GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2))
+          << c.name;
     } else {
-      CHECK_EQ(frame.left, 37L, c.name);
-      CHECK_EQ(frame.top, 53L, c.name);
+      EXPECT_EQ(frame.left, 37L) << c.name;
+      EXPECT_EQ(frame.top, 53L) << c.name;
     }
     const win32::WindowStyles styles = win32::FormWindowStyles(f.form->Frame());
-    CHECK_EQ(StyleOf(main) & styles.style, static_cast<DWORD>(styles.style), c.name);
-    CHECK_EQ(TextOf(main), std::wstring(L"Fixture form"), c.name);
-    CHECK_EQ(GetWindow(main, GW_OWNER), f.backend->ApplicationHandle(), c.name);
-    CHECK(!IsWindowVisible(main), std::string(c.name) + ": shown before Run");
+    EXPECT_EQ(StyleOf(main) & styles.style, static_cast<DWORD>(styles.style)) << c.name;
+    EXPECT_EQ(TextOf(main), std::wstring(L"Fixture form")) << c.name;
+    EXPECT_EQ(GetWindow(main, GW_OWNER), f.backend->ApplicationHandle()) << c.name;
+    EXPECT_FALSE(IsWindowVisible(main)) << std::string(c.name) + ": shown before Run";
   }
 }
 
-void ApplicationWindowCarriesTheTitle() {
+TEST(ApplicationWindow, CarriesTheTitle) {
   Fixture f;
   const HWND application = f.backend->ApplicationHandle();
-  CHECK_EQ(TextOf(application), std::wstring(L"Fixture title"), "first title");
+  EXPECT_EQ(TextOf(application), std::wstring(L"Fixture title")) << "first title";
   f.backend->SetApplicationTitle("Second title");
-  CHECK_EQ(f.backend->ApplicationHandle(), application, "retitling keeps the window");
-  CHECK_EQ(TextOf(application), std::wstring(L"Second title"), "second title");
+  EXPECT_EQ(f.backend->ApplicationHandle(), application) << "retitling keeps the window";
+  EXPECT_EQ(TextOf(application), std::wstring(L"Second title")) << "second title";
   RECT frame{};
   GetWindowRect(application, &frame);
-  CHECK_EQ(frame.right - frame.left, 0L, "application window width");
-  CHECK_EQ(frame.bottom - frame.top, 0L, "application window height");
-  CHECK_EQ(StyleOf(application), static_cast<DWORD>(WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX),
-           "application window style before Run");
+  EXPECT_EQ(frame.right - frame.left, 0L) << "application window width";
+  EXPECT_EQ(frame.bottom - frame.top, 0L) << "application window height";
+  EXPECT_EQ(StyleOf(application),
+            static_cast<DWORD>(WS_POPUP | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX))
+      << "application window style before Run";
 }
 
-void ControlsGetTheirClassStyleIdFontAndText() {
+TEST(Controls, GetTheirClassStyleIdFontAndText) {
   Fixture f;
   TLabel& label = f.Add<TLabel>("Note", 8, 284, 436, 16);
   label.SetCaption("Copyright & more");
@@ -397,32 +350,32 @@ void ControlsGetTheirClassStyleIdFontAndText() {
     const HWND window = Fixture::Handle(c.control);
     wchar_t class_name[64] = {};
     GetClassNameW(window, class_name, 64);
-    CHECK(lstrcmpiW(class_name, c.window_class) == 0, c.name);
-    CHECK_EQ(GetParent(window), f.Main(), c.name);
-    CHECK_EQ(StyleOf(window), c.style, c.name);
-    CHECK_EQ(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE, c.ex_style, c.name);
-    CHECK_EQ(GetDlgCtrlID(window), c.id, c.name);
-    CHECK_EQ(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), f.backend->Font(), c.name);
-    CHECK_EQ(TextOf(window), std::wstring(c.text), c.name);
+    EXPECT_TRUE(lstrcmpiW(class_name, c.window_class) == 0) << c.name;
+    EXPECT_EQ(GetParent(window), f.Main()) << c.name;
+    EXPECT_EQ(StyleOf(window), c.style) << c.name;
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE, c.ex_style) << c.name;
+    EXPECT_EQ(GetDlgCtrlID(window), c.id) << c.name;
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), f.backend->Font()) << c.name;
+    EXPECT_EQ(TextOf(window), std::wstring(c.text)) << c.name;
     RECT rect{};
     GetWindowRect(window, &rect);
     MapWindowPoints(HWND_DESKTOP, f.Main(), reinterpret_cast<POINT*>(&rect), 2);
-    CHECK_EQ(rect.left, static_cast<LONG>(c.control.Left()), c.name);
-    CHECK_EQ(rect.top, static_cast<LONG>(c.control.Top()), c.name);
-    CHECK_EQ(rect.right - rect.left, static_cast<LONG>(c.control.Width()), c.name);
-    CHECK_EQ(rect.bottom - rect.top, static_cast<LONG>(c.control.Height()), c.name);
+    EXPECT_EQ(rect.left, static_cast<LONG>(c.control.Left())) << c.name;
+    EXPECT_EQ(rect.top, static_cast<LONG>(c.control.Top())) << c.name;
+    EXPECT_EQ(rect.right - rect.left, static_cast<LONG>(c.control.Width())) << c.name;
+    EXPECT_EQ(rect.bottom - rect.top, static_cast<LONG>(c.control.Height())) << c.name;
   }
 
   // Changes made through the core reach the windows.
   button.SetCaption("Again");
-  CHECK_EQ(TextOf(Fixture::Handle(button)), std::wstring(L"Again"), "button caption set later");
+  EXPECT_EQ(TextOf(Fixture::Handle(button)), std::wstring(L"Again")) << "button caption set later";
   f.form->SetCaption("Renamed");
-  CHECK_EQ(TextOf(f.Main()), std::wstring(L"Renamed"), "form caption set later");
+  EXPECT_EQ(TextOf(f.Main()), std::wstring(L"Renamed")) << "form caption set later";
 }
 
 // ---- text
 
-void TextIsReadAsUtf8() {
+TEST(Text, IsReadAsUtf8) {
   struct Case {
     const char* name;
     std::string text;
@@ -435,7 +388,7 @@ void TextIsReadAsUtf8() {
       {"three-byte character", "\xE2\x82\xAC 5", L"\u20AC 5"},
       {"four-byte character: a surrogate pair", "\xF0\x9F\x98\x80", L"\xD83D\xDE00"},
   };
-  for (const Case& c : cases) CHECK_EQ(win32::Widen(c.text), c.expected, c.name);
+  for (const Case& c : cases) EXPECT_EQ(win32::Widen(c.text), c.expected) << c.name;
 
   const char* invalid[] = {"\xFF", "gr\xC3", "\xC0\xAF", "\xED\xA0\x80", "caf\xE9"};
   for (const char* text : invalid) {
@@ -445,7 +398,8 @@ void TextIsReadAsUtf8() {
     } catch (const Error& e) {
       message = e.what();
     }
-    CHECK(message.find("not valid UTF-8") != std::string::npos, "invalid UTF-8 \"" + std::string(text) + "\": " + message);
+    EXPECT_TRUE(message.find("not valid UTF-8") != std::string::npos)
+        << "invalid UTF-8 \"" + std::string(text) + "\": " + message;
   }
 
   // A caption as the stored form holds it.
@@ -454,11 +408,11 @@ void TextIsReadAsUtf8() {
   TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
   button.SetCaption("\xE2\x82\xAC");
   f.Create();
-  CHECK_EQ(TextOf(f.Main()), std::wstring(L"Gr\u00FC\u00DF Gott"), "form caption");
-  CHECK_EQ(TextOf(Fixture::Handle(button)), std::wstring(L"\u20AC"), "button caption");
+  EXPECT_EQ(TextOf(f.Main()), std::wstring(L"Gr\u00FC\u00DF Gott")) << "form caption";
+  EXPECT_EQ(TextOf(Fixture::Handle(button)), std::wstring(L"\u20AC")) << "button caption";
 }
 
-void MemoStyleFollowsScrollBarsWrapAndReadOnly() {
+TEST(Memo, StyleFollowsScrollBarsWrapAndReadOnly) {
   using enum TScrollStyle;
   constexpr DWORD kBars = WS_HSCROLL | WS_VSCROLL;
   struct Case {
@@ -483,9 +437,10 @@ void MemoStyleFollowsScrollBarsWrapAndReadOnly() {
     memo.SetReadOnly(c.read_only);
     f.Create();
     const DWORD style = StyleOf(Fixture::Handle(memo));
-    CHECK_EQ(style & (kBars | ES_AUTOHSCROLL | ES_READONLY), c.expected, c.name);
-    CHECK_EQ(style & (ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP),
-             static_cast<DWORD>(ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP), c.name);
+    EXPECT_EQ(style & (kBars | ES_AUTOHSCROLL | ES_READONLY), c.expected) << c.name;
+    EXPECT_EQ(style & (ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP),
+              static_cast<DWORD>(ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP))
+        << c.name;
   }
 }
 
@@ -495,7 +450,7 @@ LRESULT CALLBACK CountSetText(HWND window, UINT message, WPARAM wparam, LPARAM l
   return DefSubclassProc(window, message, wparam, lparam);
 }
 
-void MemoShowsItsLinesAndAppendsAtTheEnd() {
+TEST(Memo, ShowsItsLinesAndAppendsAtTheEnd) {
   Fixture f;
   TMemo& held = f.Add<TMemo>("Held", 0, 0, 100, 100);
   held.Lines().Add("one");
@@ -503,8 +458,8 @@ void MemoShowsItsLinesAndAppendsAtTheEnd() {
   held.Lines().Add("three");
   TMemo& log = f.Add<TMemo>("Log", 0, 100, 100, 100);
   f.Create();
-  CHECK_EQ(TextOf(Fixture::Handle(held)), std::wstring(L"one\r\n\r\nthree"), "lines held before the window");
-  CHECK_EQ(TextOf(Fixture::Handle(log)), std::wstring(L""), "empty memo");
+  EXPECT_EQ(TextOf(Fixture::Handle(held)), std::wstring(L"one\r\n\r\nthree")) << "lines held before the window";
+  EXPECT_EQ(TextOf(Fixture::Handle(log)), std::wstring(L"")) << "empty memo";
 
   int set_text = 0;
   SetWindowSubclass(Fixture::Handle(log), CountSetText, 1, reinterpret_cast<DWORD_PTR>(&set_text));
@@ -518,15 +473,16 @@ void MemoShowsItsLinesAndAppendsAtTheEnd() {
                         {"after an empty one", L"first\r\nsecond\r\n\r\nafter an empty one"}};
   for (const Step& step : steps) {
     log.Lines().Add(step.line);
-    CHECK_EQ(TextOf(Fixture::Handle(log)), std::wstring(step.text_after), std::string("after adding \"") + step.line + "\"");
+    EXPECT_EQ(TextOf(Fixture::Handle(log)), std::wstring(step.text_after))
+        << std::string("after adding \"") + step.line + "\"";
   }
   held.Lines().Add("four");
-  CHECK_EQ(TextOf(Fixture::Handle(held)), std::wstring(L"one\r\n\r\nthree\r\nfour"), "appended after held lines");
-  CHECK_EQ(set_text, 0, "times the whole text was set while appending");
+  EXPECT_EQ(TextOf(Fixture::Handle(held)), std::wstring(L"one\r\n\r\nthree\r\nfour")) << "appended after held lines";
+  EXPECT_EQ(set_text, 0) << "times the whole text was set while appending";
   RemoveWindowSubclass(Fixture::Handle(log), CountSetText, 1);
 }
 
-void MemoKeepsEveryLinePastTheDefaultLimit() {
+TEST(Memo, KeepsEveryLinePastTheDefaultLimit) {
   Fixture f;
   TMemo& log = f.Add<TMemo>("Log", 0, 0, 100, 100);
   log.SetWordWrap(false);  // one line on the screen per line of the log
@@ -541,12 +497,12 @@ void MemoKeepsEveryLinePastTheDefaultLimit() {
     for (const char* c = line; *c; ++c) expected += static_cast<wchar_t>(*c);
   }
   const std::wstring text = TextOf(Fixture::Handle(log));
-  CHECK_EQ(text.size(), expected.size(), "length of 2,000 lines");
-  CHECK(text == expected, "2,000 lines arrive whole and in order");
-  CHECK_EQ(SendMessageW(Fixture::Handle(log), EM_GETLINECOUNT, 0, 0), static_cast<LRESULT>(2000), "line count");
+  EXPECT_EQ(text.size(), expected.size()) << "length of 2,000 lines";
+  EXPECT_TRUE(text == expected) << "2,000 lines arrive whole and in order";
+  EXPECT_EQ(SendMessageW(Fixture::Handle(log), EM_GETLINECOUNT, 0, 0), static_cast<LRESULT>(2000)) << "line count";
 }
 
-void MemoRefusesAPartLineAndKeepsItsText() {
+TEST(Memo, RefusesAPartLineAndKeepsItsText) {
   Fixture f;
   TMemo& log = f.Add<TMemo>("Log", 0, 0, 100, 100);
   f.Create();
@@ -558,14 +514,14 @@ void MemoRefusesAPartLineAndKeepsItsText() {
     log.Lines().Add("much too long for it");
   } catch (const Error& e) {
     threw = true;
-    CHECK(std::string(e.what()).find("did not take the whole line") != std::string::npos, e.what());
+    EXPECT_TRUE(std::string(e.what()).find("did not take the whole line") != std::string::npos) << e.what();
   }
-  CHECK(threw, "appending past the control's limit throws");
-  CHECK_EQ(TextOf(Fixture::Handle(log)), std::wstring(L"kept"), "text after the refused line");
-  CHECK_EQ(log.Lines().Count(), static_cast<std::size_t>(1), "lines after the refused line");
+  EXPECT_TRUE(threw) << "appending past the control's limit throws";
+  EXPECT_EQ(TextOf(Fixture::Handle(log)), std::wstring(L"kept")) << "text after the refused line";
+  EXPECT_EQ(log.Lines().Count(), static_cast<std::size_t>(1)) << "lines after the refused line";
 }
 
-void TabStopsFollowTabOrderAndTheFocusStartsOnTheFirst() {
+TEST(TabStops, FollowTabOrderAndTheFocusStartsOnTheFirst) {
   struct Case {
     const char* name;
     bool active_control;  // the form names the memo as its active control
@@ -586,11 +542,11 @@ void TabStopsFollowTabOrderAndTheFocusStartsOnTheFirst() {
 
     const HWND main = f.Main();
     const HWND e = Fixture::Handle(early), l = Fixture::Handle(late), m = Fixture::Handle(memo);
-    CHECK_EQ(GetNextDlgTabItem(main, e, FALSE), l, std::string(c.name) + ": after Early");
-    CHECK_EQ(GetNextDlgTabItem(main, l, FALSE), m, std::string(c.name) + ": after Late");
-    CHECK_EQ(GetNextDlgTabItem(main, m, FALSE), e, std::string(c.name) + ": after Memo");
-    CHECK_EQ(GetFocus(), c.active_control ? m : e, std::string(c.name) + ": focus when first shown");
-    CHECK_EQ(f.activations, 1, std::string(c.name) + ": activations when first shown");
+    EXPECT_EQ(GetNextDlgTabItem(main, e, FALSE), l) << std::string(c.name) + ": after Early";
+    EXPECT_EQ(GetNextDlgTabItem(main, l, FALSE), m) << std::string(c.name) + ": after Late";
+    EXPECT_EQ(GetNextDlgTabItem(main, m, FALSE), e) << std::string(c.name) + ": after Memo";
+    EXPECT_EQ(GetFocus(), c.active_control ? m : e) << std::string(c.name) + ": focus when first shown";
+    EXPECT_EQ(f.activations, 1) << std::string(c.name) + ": activations when first shown";
   }
 }
 
@@ -604,7 +560,7 @@ void PressKey(HWND target, WPARAM key) {
   Pump();
 }
 
-void KeysMoveTheFocusAndPressTheFocusedButton() {
+TEST(Keys, MoveTheFocusAndPressTheFocusedButton) {
   Fixture f;
   TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
   TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
@@ -613,7 +569,7 @@ void KeysMoveTheFocusAndPressTheFocusedButton() {
   int clicks = 0;
   button.OnClick = [&](TObject* sender) {
     ++clicks;
-    CHECK(sender == &button, "the click's sender");
+    EXPECT_TRUE(sender == &button) << "the click's sender";
   };
   f.Create();
   f.Window().Show();
@@ -634,51 +590,52 @@ void KeysMoveTheFocusAndPressTheFocusedButton() {
   };
   for (const Step& step : steps) {
     PressKey(GetFocus(), step.key);
-    CHECK_EQ(GetFocus(), step.focus_after, step.name);
-    CHECK_EQ(clicks, step.clicks_after, step.name);
+    EXPECT_EQ(GetFocus(), step.focus_after) << step.name;
+    EXPECT_EQ(clicks, step.clicks_after) << step.name;
   }
 
   // The answers the dialog manager works from.
   SetFocus(b);
-  CHECK_EQ(SendMessageW(f.Main(), DM_GETDEFID, 0, 0), static_cast<LRESULT>(MAKELRESULT(101, DC_HASDEFID)),
-           "default button while the button has the focus");
+  EXPECT_EQ(SendMessageW(f.Main(), DM_GETDEFID, 0, 0), static_cast<LRESULT>(MAKELRESULT(101, DC_HASDEFID)))
+      << "default button while the button has the focus";
   SetFocus(m);
-  CHECK_EQ(SendMessageW(f.Main(), DM_GETDEFID, 0, 0), static_cast<LRESULT>(0), "default button while the memo has the focus");
+  EXPECT_EQ(SendMessageW(f.Main(), DM_GETDEFID, 0, 0), static_cast<LRESULT>(0))
+      << "default button while the memo has the focus";
   MSG tab{m, WM_KEYDOWN, VK_TAB, 0, 0, {}};
   MSG enter{m, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
   const auto tab_code = SendMessageW(m, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab));
   const auto enter_code = SendMessageW(m, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter));
-  CHECK_EQ(tab_code & (DLGC_WANTTAB | DLGC_WANTALLKEYS), static_cast<LRESULT>(0), "memo's claim on Tab");
-  CHECK(enter_code & DLGC_WANTALLKEYS, "the memo still claims other keys");
+  EXPECT_EQ(tab_code & (DLGC_WANTTAB | DLGC_WANTALLKEYS), static_cast<LRESULT>(0)) << "memo's claim on Tab";
+  EXPECT_TRUE(enter_code & DLGC_WANTALLKEYS) << "the memo still claims other keys";
 
   // A click, and commands that name no control of the form.
   SendMessageW(b, BM_CLICK, 0, 0);
-  CHECK_EQ(clicks, 3, "clicks after BM_CLICK");
+  EXPECT_EQ(clicks, 3) << "clicks after BM_CLICK";
   SendMessageW(f.Main(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   SendMessageW(f.Main(), WM_COMMAND, MAKEWPARAM(101, EN_CHANGE), reinterpret_cast<LPARAM>(m));
-  CHECK_EQ(clicks, 3, "clicks after commands that press nothing");
+  EXPECT_EQ(clicks, 3) << "clicks after commands that press nothing";
 }
 
-void ActivationRestoresTheFocusAndRunsOnActivate() {
+TEST(Activation, RestoresTheFocusAndRunsOnActivate) {
   Fixture f;
   f.Add<TButton>("Button", 8, 8, 100, 20);
   TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
   memo.SetTabOrder(1);
   f.Create();
   f.Window().Show();
-  CHECK_EQ(f.activations, 1, "activations when shown");
+  EXPECT_EQ(f.activations, 1) << "activations when shown";
 
   SetFocus(Fixture::Handle(memo));
   const HWND other = CreateWindowExW(0, L"STATIC", L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                                      nullptr, nullptr, nullptr);
   SetActiveWindow(other);
   Pump();
-  CHECK(GetActiveWindow() != f.Main(), "the other window took the activation");
-  CHECK_EQ(f.activations, 1, "activations after switching away");
+  EXPECT_TRUE(GetActiveWindow() != f.Main()) << "the other window took the activation";
+  EXPECT_EQ(f.activations, 1) << "activations after switching away";
   SetActiveWindow(f.Main());
   Pump();
-  CHECK_EQ(GetFocus(), Fixture::Handle(memo), "focus after switching back");
-  CHECK_EQ(f.activations, 2, "activations after switching back");
+  EXPECT_EQ(GetFocus(), Fixture::Handle(memo)) << "focus after switching back";
+  EXPECT_EQ(f.activations, 2) << "activations after switching back";
   DestroyWindow(other);
   Pump();
 }
@@ -706,7 +663,7 @@ std::vector<std::uint8_t> IconPixels(HICON icon, int& width, int& height) {
   return pixels;
 }
 
-void TitleBarIconsShowTheFormsPicture() {
+TEST(TitleBarIcons, ShowTheFormsPicture) {
   Fixture f;
   // Red on top, blue below: a picture drawn bottom row first would be upside down.
   const int side = 4 * GetSystemMetrics(SM_CXSMICON);
@@ -749,22 +706,24 @@ void TitleBarIconsShowTheFormsPicture() {
   const Case cases[] = {{"big icon", ICON_BIG, side}, {"small icon", ICON_SMALL, GetSystemMetrics(SM_CXSMICON)}};
   for (const Case& c : cases) {
     const auto icon = reinterpret_cast<HICON>(SendMessageW(f.Main(), WM_GETICON, c.which, 0));
-    CHECK(icon != nullptr, c.name);
+    EXPECT_TRUE(icon != nullptr) << c.name;
     if (icon == nullptr) continue;
     int width = 0, height = 0;
     const std::vector<std::uint8_t> pixels = IconPixels(icon, width, height);
-    CHECK_EQ(width, c.side, c.name);
-    CHECK_EQ(height, c.side, c.name);
+    EXPECT_EQ(width, c.side) << c.name;
+    EXPECT_EQ(height, c.side) << c.name;
     if (pixels.empty()) continue;
     auto at = [&](int x, int y) { return &pixels[static_cast<std::size_t>((y * width + x) * 4)]; };
-    CHECK_EQ(static_cast<int>(at(0, 0)[2]), 255, std::string(c.name) + ": red in the top left corner");
-    CHECK_EQ(static_cast<int>(at(0, 0)[0]), 0, std::string(c.name) + ": no blue in the top left corner");
-    CHECK_EQ(static_cast<int>(at(width - 1, height - 1)[0]), 255, std::string(c.name) + ": blue in the bottom right corner");
-    CHECK_EQ(static_cast<int>(at(width - 1, height - 1)[2]), 0, std::string(c.name) + ": no red in the bottom right corner");
+    EXPECT_EQ(static_cast<int>(at(0, 0)[2]), 255) << std::string(c.name) + ": red in the top left corner";
+    EXPECT_EQ(static_cast<int>(at(0, 0)[0]), 0) << std::string(c.name) + ": no blue in the top left corner";
+    EXPECT_EQ(static_cast<int>(at(width - 1, height - 1)[0]), 255)
+        << std::string(c.name) + ": blue in the bottom right corner";
+    EXPECT_EQ(static_cast<int>(at(width - 1, height - 1)[2]), 0)
+        << std::string(c.name) + ": no red in the bottom right corner";
   }
 }
 
-void RunShowsTheWindowsAndEndsWhenTheMainWindowCloses() {
+TEST(Run, ShowsTheWindowsAndEndsWhenTheMainWindowCloses) {
   Fixture f;
   TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
   f.form->SetActiveControl(&button);
@@ -772,21 +731,21 @@ void RunShowsTheWindowsAndEndsWhenTheMainWindowCloses() {
   const HWND main = f.Main();
   const HWND application = f.backend->ApplicationHandle();
   Script script({[&] {
-    CHECK(IsWindowVisible(main), "main window shown");
-    CHECK(IsWindowVisible(application), "application window shown: it carries the taskbar entry");
-    CHECK_EQ(GetActiveWindow(), main, "active window");
-    CHECK_EQ(GetFocus(), Fixture::Handle(button), "focus");
-    CHECK_EQ(f.activations, 1, "activations");
+    EXPECT_TRUE(IsWindowVisible(main)) << "main window shown";
+    EXPECT_TRUE(IsWindowVisible(application)) << "application window shown: it carries the taskbar entry";
+    EXPECT_EQ(GetActiveWindow(), main) << "active window";
+    EXPECT_EQ(GetFocus(), Fixture::Handle(button)) << "focus";
+    EXPECT_EQ(f.activations, 1) << "activations";
     PostMessageW(main, WM_CLOSE, 0, 0);
   }});
   script.Start(main);
   f.backend->Run(*f.form);
-  CHECK_EQ(script.StepsRun(), static_cast<std::size_t>(1), "steps run before the window closed");
-  CHECK(IsWindow(main), "closing keeps the window for its owner to free");
-  CHECK(!IsWindowVisible(main), "closing hides the window");
+  EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(1)) << "steps run before the window closed";
+  EXPECT_TRUE(IsWindow(main)) << "closing keeps the window for its owner to free";
+  EXPECT_FALSE(IsWindowVisible(main)) << "closing hides the window";
 }
 
-void MinimisingTheMainWindowMinimisesTheApplication() {
+TEST(Minimising, TheMainWindowMinimisesTheApplication) {
   Fixture f;
   f.Add<TButton>("Button", 8, 8, 100, 20);
   TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
@@ -800,26 +759,26 @@ void MinimisingTheMainWindowMinimisesTheApplication() {
         SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       },
       [&] {
-        CHECK(IsIconic(application), "application window minimised");
-        CHECK(!IsIconic(main), "main window itself not minimised");
-        CHECK(!IsWindowVisible(main), "main window hidden with its owner");
+        EXPECT_TRUE(IsIconic(application)) << "application window minimised";
+        EXPECT_FALSE(IsIconic(main)) << "main window itself not minimised";
+        EXPECT_FALSE(IsWindowVisible(main)) << "main window hidden with its owner";
         SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
       },
       [&] {
-        CHECK(!IsIconic(application), "application window restored");
-        CHECK(IsWindowVisible(main), "main window back");
-        CHECK_EQ(GetActiveWindow(), main, "active window after restoring");
-        CHECK_EQ(GetFocus(), Fixture::Handle(memo), "focus after restoring");
-        CHECK_EQ(f.activations, 2, "activations: the first show and the restore");
+        EXPECT_FALSE(IsIconic(application)) << "application window restored";
+        EXPECT_TRUE(IsWindowVisible(main)) << "main window back";
+        EXPECT_EQ(GetActiveWindow(), main) << "active window after restoring";
+        EXPECT_EQ(GetFocus(), Fixture::Handle(memo)) << "focus after restoring";
+        EXPECT_EQ(f.activations, 2) << "activations: the first show and the restore";
         PostMessageW(main, WM_CLOSE, 0, 0);
       },
   });
   script.Start(main);
   f.backend->Run(*f.form);
-  CHECK_EQ(script.StepsRun(), static_cast<std::size_t>(3), "steps run before the window closed");
+  EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(3)) << "steps run before the window closed";
 }
 
-void ClosingTheApplicationWindowClosesTheMainWindow() {
+TEST(Closing, TheApplicationWindowClosesTheMainWindow) {
   Fixture f;
   f.Create();
   const HWND main = f.Main();
@@ -827,11 +786,11 @@ void ClosingTheApplicationWindowClosesTheMainWindow() {
   Script script({[&] { PostMessageW(application, WM_CLOSE, 0, 0); }});
   script.Start(main);
   f.backend->Run(*f.form);
-  CHECK(IsWindow(application), "the application window outlives the forms it owns");
-  CHECK(!IsWindowVisible(main), "main window closed");
+  EXPECT_TRUE(IsWindow(application)) << "the application window outlives the forms it owns";
+  EXPECT_FALSE(IsWindowVisible(main)) << "main window closed";
 }
 
-void OwnersFreeTheirWindows() {
+TEST(Owners, FreeTheirWindows) {
   Fixture f;
   TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
   f.Create();
@@ -839,14 +798,14 @@ void OwnersFreeTheirWindows() {
   const HWND control = Fixture::Handle(button);
   const HWND application = f.backend->ApplicationHandle();
   f.form.reset();
-  CHECK(!IsWindow(control), "control window after its form is freed");
-  CHECK(!IsWindow(main), "form window after the form is freed");
-  CHECK(IsWindow(application), "application window while the back end lives");
+  EXPECT_FALSE(IsWindow(control)) << "control window after its form is freed";
+  EXPECT_FALSE(IsWindow(main)) << "form window after the form is freed";
+  EXPECT_TRUE(IsWindow(application)) << "application window while the back end lives";
   f.backend.reset();
-  CHECK(!IsWindow(application), "application window after the back end is freed");
+  EXPECT_FALSE(IsWindow(application)) << "application window after the back end is freed";
 }
 
-void CreationFailuresNameTheWindowAndTheSystemError() {
+TEST(CreationFailures, NameTheWindowAndTheSystemError) {
   Fixture f;
   f.form->SetClientWidth(100);
   f.Create();
@@ -862,57 +821,10 @@ void CreationFailuresNameTheWindowAndTheSystemError() {
   } catch (const Error& e) {
     message = e.what();
   }
-  CHECK(message.find("button \"Orphan\"") != std::string::npos, "message: " + message);
-  CHECK(message.find("CreateWindowEx") != std::string::npos, "message: " + message);
-  CHECK(message.find("(error 1400") != std::string::npos, "message names the invalid window handle: " + message);
+  EXPECT_TRUE(message.find("button \"Orphan\"") != std::string::npos) << "message: " + message;
+  EXPECT_TRUE(message.find("CreateWindowEx") != std::string::npos) << "message: " + message;
+  EXPECT_TRUE(message.find("(error 1400") != std::string::npos)
+      << "message names the invalid window handle: " + message;
 }
-
-struct Test {
-  const char* name;
-  void (*run)();
-};
-
-const Test kTests[] = {
-    {"ScalingAveragesTheAreaEachPixelCovers", ScalingAveragesTheAreaEachPixelCovers},
-    {"ScalingRefusesWhatItCannotScale", ScalingRefusesWhatItCannotScale},
-    {"FrameStylesFollowBorderStyleAndIcons", FrameStylesFollowBorderStyleAndIcons},
-    {"FormWindowHasTheFormsClientSizeFrameAndPlace", FormWindowHasTheFormsClientSizeFrameAndPlace},
-    {"ApplicationWindowCarriesTheTitle", ApplicationWindowCarriesTheTitle},
-    {"ControlsGetTheirClassStyleIdFontAndText", ControlsGetTheirClassStyleIdFontAndText},
-    {"TextIsReadAsUtf8", TextIsReadAsUtf8},
-    {"MemoStyleFollowsScrollBarsWrapAndReadOnly", MemoStyleFollowsScrollBarsWrapAndReadOnly},
-    {"MemoShowsItsLinesAndAppendsAtTheEnd", MemoShowsItsLinesAndAppendsAtTheEnd},
-    {"MemoKeepsEveryLinePastTheDefaultLimit", MemoKeepsEveryLinePastTheDefaultLimit},
-    {"MemoRefusesAPartLineAndKeepsItsText", MemoRefusesAPartLineAndKeepsItsText},
-    {"TabStopsFollowTabOrderAndTheFocusStartsOnTheFirst", TabStopsFollowTabOrderAndTheFocusStartsOnTheFirst},
-    {"KeysMoveTheFocusAndPressTheFocusedButton", KeysMoveTheFocusAndPressTheFocusedButton},
-    {"ActivationRestoresTheFocusAndRunsOnActivate", ActivationRestoresTheFocusAndRunsOnActivate},
-    {"TitleBarIconsShowTheFormsPicture", TitleBarIconsShowTheFormsPicture},
-    {"RunShowsTheWindowsAndEndsWhenTheMainWindowCloses", RunShowsTheWindowsAndEndsWhenTheMainWindowCloses},
-    {"MinimisingTheMainWindowMinimisesTheApplication", MinimisingTheMainWindowMinimisesTheApplication},
-    {"ClosingTheApplicationWindowClosesTheMainWindow", ClosingTheApplicationWindowClosesTheMainWindow},
-    {"OwnersFreeTheirWindows", OwnersFreeTheirWindows},
-    {"CreationFailuresNameTheWindowAndTheSystemError", CreationFailuresNameTheWindowAndTheSystemError},
-};
 
 }  // namespace
-
-// Runs every test, or those whose names contain the first argument.
-int main(int argc, char** argv) {
-  const std::string filter = argc > 1 ? argv[1] : "";
-  int run = 0;
-  for (const Test& test : kTests) {
-    if (std::string(test.name).find(filter) == std::string::npos) continue;
-    g_test = test.name;
-    const int failures_before = g_failures;
-    try {
-      test.run();
-    } catch (const std::exception& e) {
-      Fail(std::string("threw: ") + e.what(), 0);
-    }
-    ++run;
-    std::printf("%s %s\n", g_failures == failures_before ? "ok    " : "FAILED", test.name);
-  }
-  std::printf("%d tests, %d failed checks\n", run, g_failures);
-  return g_failures == 0 && run > 0 ? 0 : 1;
-}
