@@ -591,11 +591,17 @@ void KeysMoveTheFocusAndPressTheFocusedButton() {
       {"Enter in the memo presses nothing", VK_RETURN, m, 1},
       {"Tab from the memo is not kept by it", VK_TAB, b, 1},
       {"Enter again", VK_RETURN, b, 2},
+      {"Escape on the button does nothing", VK_ESCAPE, b, 2},
+      {"Tab to the memo again", VK_TAB, m, 2},
+      {"Escape in the memo does nothing", VK_ESCAPE, m, 2},
+      {"Tab back from the memo", VK_TAB, b, 2},
   };
   for (const Step& step : steps) {
     PressKey(GetFocus(), step.key);
     CHECK_EQ(GetFocus(), step.focus_after, step.name);
     CHECK_EQ(clicks, step.clicks_after, step.name);
+    // Only the person closes the window: no key of theirs does it behind their back.
+    CHECK(!f.Window().Closed() && IsWindowVisible(f.Main()), step.name);
   }
 
   // The answers the dialog manager works from.
@@ -609,6 +615,9 @@ void KeysMoveTheFocusAndPressTheFocusedButton() {
   const auto tab_code = SendMessageW(m, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab));
   const auto enter_code = SendMessageW(m, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter));
   CHECK_EQ(tab_code & (DLGC_WANTTAB | DLGC_WANTALLKEYS), static_cast<LRESULT>(0), "memo's claim on Tab");
+  MSG escape{m, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  const auto escape_code = SendMessageW(m, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape));
+  CHECK_EQ(escape_code & DLGC_WANTALLKEYS, static_cast<LRESULT>(0), "memo's claim on Escape");
   CHECK(enter_code & DLGC_WANTALLKEYS, "the memo still claims other keys");
 
   // A click, and commands that name no control of the form.
