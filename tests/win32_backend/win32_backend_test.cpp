@@ -756,36 +756,49 @@ void RunShowsTheWindowsAndEndsWhenTheMainWindowCloses() {
 }
 
 void MinimisingTheMainWindowMinimisesTheApplication() {
-  Fixture f;
-  f.Add<TButton>("Button", 8, 8, 100, 20);
-  TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
-  memo.SetTabOrder(1);
-  f.Create();
-  const HWND main = f.Main();
-  const HWND application = f.backend->ApplicationHandle();
-  Script script({
-      [&] {
-        SetFocus(Fixture::Handle(memo));
-        SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-      },
-      [&] {
-        CHECK(IsIconic(application), "application window minimised");
-        CHECK(!IsIconic(main), "main window itself not minimised");
-        CHECK(!IsWindowVisible(main), "main window hidden with its owner");
-        SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
-      },
-      [&] {
-        CHECK(!IsIconic(application), "application window restored");
-        CHECK(IsWindowVisible(main), "main window back");
-        CHECK_EQ(GetActiveWindow(), main, "active window after restoring");
-        CHECK_EQ(GetFocus(), Fixture::Handle(memo), "focus after restoring");
-        CHECK_EQ(f.activations, 2, "activations: the first show and the restore");
-        PostMessageW(main, WM_CLOSE, 0, 0);
-      },
-  });
-  script.Start(main);
-  f.backend->Run(*f.form);
-  CHECK_EQ(script.StepsRun(), static_cast<std::size_t>(3), "steps run before the window closed");
+  struct Case {
+    const char* name;
+    void (*minimise)(HWND main);
+  };
+  const Case cases[] = {
+      {"its minimise command", [](HWND main) { SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+      // As another program or Show Desktop may do it.
+      {"ShowWindow on the main window itself", [](HWND main) { ShowWindow(main, SW_MINIMIZE); }},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.Add<TButton>("Button", 8, 8, 100, 20);
+    TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
+    memo.SetTabOrder(1);
+    f.Create();
+    const HWND main = f.Main();
+    const HWND application = f.backend->ApplicationHandle();
+    const std::string name = std::string(c.name) + ": ";
+    Script script({
+        [&] {
+          SetFocus(Fixture::Handle(memo));
+          c.minimise(main);
+        },
+        [&] {
+          CHECK(IsIconic(application), name + "application window minimised: its taskbar entry restores it");
+          CHECK(!IsWindowVisible(main), name + "main window hidden with its owner");
+          // What the taskbar entry sends.
+          SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+        },
+        [&] {
+          CHECK(!IsIconic(application), name + "application window restored");
+          CHECK(IsWindowVisible(main), name + "main window back");
+          CHECK(!IsIconic(main), name + "main window back at its normal size");
+          CHECK_EQ(GetActiveWindow(), main, name + "active window after restoring");
+          CHECK_EQ(GetFocus(), Fixture::Handle(memo), name + "focus after restoring");
+          CHECK_EQ(f.activations, 2, name + "activations: the first show and the restore");
+          PostMessageW(main, WM_CLOSE, 0, 0);
+        },
+    });
+    script.Start(main);
+    f.backend->Run(*f.form);
+    CHECK_EQ(script.StepsRun(), static_cast<std::size_t>(3), name + "steps run before the window closed");
+  }
 }
 
 void ClosingTheApplicationWindowClosesTheMainWindow() {

@@ -12,6 +12,8 @@ namespace {
 // Posted to itself when activated: the main window takes over the activation
 // once the activation that brought it here is complete.
 constexpr UINT kActivateMainWindow = WM_APP + 1;
+// Posted to itself when something minimised the main window directly.
+constexpr UINT kFollowMainWindow = WM_APP + 2;
 
 }  // namespace
 
@@ -54,9 +56,34 @@ void ApplicationWindow::Show() { ShowWindow(handle_, SW_SHOWNOACTIVATE); }
 
 void ApplicationWindow::Minimize() { ShowWindow(handle_, SW_MINIMIZE); }
 
+void ApplicationWindow::MainWindowMinimized() { PostMessageW(handle_, kFollowMainWindow, 0, 0); }
+
+// The taskbar entry is this window's: with the main window minimised and this
+// one not, the entry would stand for nothing the person can bring back.
+void ApplicationWindow::FollowMainWindow() {
+  FormWindow* main = backend_.MainWindow();
+  if (main == nullptr || main->Closed() || !IsIconic(main->Handle())) return;
+  if (IsIconic(handle_)) {
+    HideMainWindow();
+  } else {
+    Minimize();  // hides the main window in WM_SIZE
+  }
+}
+
+void ApplicationWindow::HideMainWindow() {
+  FormWindow* main = backend_.MainWindow();
+  if (main == nullptr || main->Closed() || !IsWindowVisible(main->Handle())) return;
+  main_window_hidden_ = true;
+  ShowWindow(main->Handle(), SW_HIDE);
+}
+
 void ApplicationWindow::ActivateMainWindow() {
   FormWindow* main = backend_.MainWindow();
   if (main == nullptr || main->Closed() || IsIconic(handle_)) return;
+  if (IsIconic(main->Handle())) {
+    ShowWindow(main->Handle(), SW_RESTORE);  // shows and activates it
+    return;
+  }
   // A message box or other window the main window is waiting for goes first.
   HWND target = GetLastActivePopup(main->Handle());
   if (target == nullptr || !IsWindowVisible(target) || !IsWindowEnabled(target)) target = main->Handle();
@@ -72,16 +99,15 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       if (wparam == SIZE_MINIMIZED) {
         // Windows hides an owner's windows with it; done here too, so that
         // it holds however the minimising came about.
-        if (!main->Closed() && IsWindowVisible(main->Handle())) {
-          main_window_hidden_ = true;
-          ShowWindow(main->Handle(), SW_HIDE);
-        }
+        HideMainWindow();
       } else if (wparam == SIZE_RESTORED && main_window_hidden_) {
         main_window_hidden_ = false;
         if (main->Closed()) break;
         // Activated once the restore is over: activated now, it would lose
-        // the activation to this window and be activated again.
-        ShowWindow(main->Handle(), SW_SHOWNA);
+        // the activation to this window and be activated again. A main
+        // window minimised by itself is restored then too, as restoring it
+        // activates it.
+        if (!IsIconic(main->Handle())) ShowWindow(main->Handle(), SW_SHOWNA);
         PostMessageW(handle_, kActivateMainWindow, 0, 0);
       }
       break;
@@ -93,6 +119,9 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     case kActivateMainWindow:
       ActivateMainWindow();
+      return 0;
+    case kFollowMainWindow:
+      FollowMainWindow();
       return 0;
     case WM_CLOSE:
       // Closing the application (from its taskbar entry) is closing the main

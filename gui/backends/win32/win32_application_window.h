@@ -32,6 +32,10 @@ class ApplicationWindow {
   // Puts the entry on the taskbar without taking the activation from the forms.
   void Show();
   void Minimize();
+  // Something minimised the main window itself (not through its minimise
+  // command): the application follows it to the taskbar, once the
+  // minimising is over.
+  void MainWindowMinimized();
 
   // For the window procedure.
   void Attach(HWND window) { handle_ = window; }
@@ -40,6 +44,8 @@ class ApplicationWindow {
 
  private:
   void ActivateMainWindow();
+  void FollowMainWindow();
+  void HideMainWindow();
 
   Win32Backend& backend_;
   HWND handle_ = nullptr;

@@ -82,6 +82,8 @@ std::unique_ptr<MemoPeer> Win32Backend::CreateMemo(TMemo& memo, FormPeer& parent
 
 void Win32Backend::MinimizeApplication() { EnsureApplicationWindow().Minimize(); }
 
+void Win32Backend::MainWindowMinimized() { EnsureApplicationWindow().MainWindowMinimized(); }
+
 void Win32Backend::FormDestroyed(const FormWindow& window) noexcept {
   if (main_window_ == &window) main_window_ = nullptr;
 }

@@ -44,6 +44,8 @@ class Win32Backend final : public Backend {
   FormWindow* MainWindow() const { return main_window_; }
   // Minimising a form minimises the application: its taskbar entry stands for all forms.
   void MinimizeApplication();
+  // The main window was minimised by something other than its minimise command.
+  void MainWindowMinimized();
   void FormDestroyed(const FormWindow& window) noexcept;
 
  private:

@@ -165,11 +165,16 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
+        active_ = false;
         RememberFocus();
         return 0;
       }
       if (HIWORD(wparam) != 0) break;  // activated while minimised: nothing to focus
       if (!RestoreFocus()) SetFocus(handle_);
+      // Once per becoming active: restoring a minimised window and bringing
+      // it to the foreground may each report the same activation.
+      if (active_) return 0;
+      active_ = true;
       form_.Activated();  // last: the program's handler may do anything
       return 0;
     case WM_SETFOCUS:
@@ -192,6 +197,11 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         backend_.MinimizeApplication();
         return 0;
       }
+      break;
+    case WM_SIZE:
+      // Minimised directly (ShowWindow from another program, Show Desktop):
+      // the application goes with it, or its taskbar entry could not bring it back.
+      if (wparam == SIZE_MINIMIZED && backend_.MainWindow() == this) backend_.MainWindowMinimized();
       break;
     case WM_CLOSE:
       // Hidden, not destroyed: the form's peer owns the window and frees it.

@@ -58,6 +58,8 @@ class FormWindow final : public FormPeer {
   // The control that had the focus when the window was last deactivated.
   HWND saved_focus_ = nullptr;
   bool closed_ = false;
+  // Between an activation and the next deactivation.
+  bool active_ = false;
   int next_control_id_ = 101;
 };
 

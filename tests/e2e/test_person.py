@@ -1,0 +1,109 @@
+"""Paths a person takes that the other modules do not walk: Escape, a window
+minimised by another program, a minimised start, and a minute of random keys
+and clicks. Through all of them the program keeps running, its log holds only
+the banner and whole press lines, and closing it still ends it with status 0."""
+
+import os
+import random
+import re
+import time
+import unittest
+
+from session import HTCLOSE, Session
+
+BANNER = ["Windows 64 application test / No.1", "Written by the Win64 application test authors", ""]
+PRESS_LINE = re.compile(r"^TEST completed at (0|[1-9][0-9]*)$")
+
+session = None
+
+
+def setUpModule():
+    global session
+    session = Session("person")
+    unittest.addModuleCleanup(session.stop)  # runs even when this setup fails
+    session.start()
+    session.launch()
+    session.wait_until("the banner (3 lines)", lambda t: t["line_count"] >= 3, 10, "text")
+
+
+def lines(text):
+    return text.split("\r\n")
+
+
+def check_log(test, text):
+    """The banner, then only whole press lines with tick counts in order."""
+    all_lines = lines(text)
+    test.assertEqual(all_lines[:3], BANNER, "the log's first lines")
+    values = []
+    for line in all_lines[3:]:
+        m = PRESS_LINE.match(line)
+        test.assertIsNotNone(m, "not a press line: %r" % line)
+        values.append(int(m.group(1)))
+    test.assertEqual(values, sorted(values), "tick counts of the presses, in the order of the lines")
+    return values
+
+
+def still_running(test):
+    test.assertIsNone(session.proc.poll(), "the program ended (status %s)" % session.proc.returncode)
+    test.assertTrue(session.state()["found"], "the main window is gone")
+
+
+def all_input_handled(focus):
+    """Input is handled in order: once a Tab queued behind earlier keys has
+    moved the focus, those keys have been handled too (and anything they
+    posted, which comes before input)."""
+    session.key("Tab")
+    session.wait_focus("Edit" if focus == "Button" else "Button")
+    session.key("shift+Tab")
+    session.wait_focus(focus)
+
+
+def taskbar_entry():
+    taskbar = session.probe("taskbar")
+    buttons = taskbar.get("buttons", [])
+    if len(buttons) != 1:
+        raise AssertionError("taskbar entries: %s" % taskbar)
+    left, top, right, bottom = buttons[0]
+    return (left + right) // 2, (top + bottom) // 2
+
+
+class Escape(unittest.TestCase):
+    """Escape does nothing, on the button or in the log: closing the window
+    is the only way out."""
+
+    def test_escape_changes_nothing(self):
+        for focus in ("Button", "Edit", "Edit", "Button"):
+            with self.subTest(focus=focus):
+                session.ensure_active()
+                session.move_focus_to(focus)
+                before = session.text()["text"]
+                session.key("Escape")
+                all_input_handled(focus)
+                still_running(self)
+                self.assertEqual(session.text()["text"], before, "log text after Escape")
+
+
+class MinimisedByAnotherProgram(unittest.TestCase):
+    """Minimised by ShowWindow from another process rather than by its own
+    command: the taskbar entry follows, and one click on it brings the window
+    back, active, the focus where it was."""
+
+    def test_one_click_on_the_taskbar_entry_brings_it_back(self):
+        for focus in ("Edit", "Button"):
+            with self.subTest(focus=focus):
+                session.ensure_active()
+                session.move_focus_to(focus)
+                before = session.text()["text"]
+                session.probe("minimize")
+                session.wait_until("the application to follow the main window to the taskbar",
+                                   lambda s: s["owner_iconic"] and not s["visible"])
+                session.click(taskbar_entry())
+                state = session.wait_active()
+                self.assertFalse(state["iconic"], "the main window is still minimised")
+                self.assertFalse(state["owner_iconic"], "the application is still minimised")
+                session.wait_focus(focus)
+                self.assertEqual(session.text()["text"], before, "log text after minimising and restoring")
+
+
+if __name__ == "__main__":
+    unittest.main()
