@@ -1,5 +1,7 @@
 #include "gui/core/application.h"
 
+#include "gui/core/application_icon.h"
+
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -37,9 +39,12 @@ void TApplication::SetTitle(std::string title) {
 
 void TApplication::Initialize() {
   if (backend_) return;
+  // Read first: a broken icon resource stops the start before any window.
+  const std::optional<Bitmap> icon = ReadApplicationIcon(LazarusResources());
   backend_ = backend_factory_();
   if (!backend_) throw std::runtime_error("the window system could not be started");
   backend_->SetApplicationTitle(title_);
+  backend_->SetApplicationIcon(icon ? &*icon : nullptr);
 }
 
 void TApplication::Run() {

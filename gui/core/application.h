@@ -24,6 +24,7 @@ class TApplication : public TComponent {
   void SetTitle(std::string title);
 
   // Starts the window-system back end; windows can be created afterwards.
+  // The application's icon is the "MAINICON" resource, if one is registered.
   void Initialize();
 
   // Creates a form of class T from the stored form registered under T's

@@ -15,6 +15,7 @@
 
 namespace gui {
 
+struct Bitmap;
 class TButton;
 class TForm;
 class TLabel;
@@ -43,6 +44,9 @@ class Backend {
 
   // Called once, when the application starts its back end.
   virtual void SetApplicationTitle(const std::string& title) = 0;
+  // Called once, after the title: the application's icon (its taskbar
+  // entry), or nullptr for the system's default application icon.
+  virtual void SetApplicationIcon(const Bitmap* picture) = 0;
 
   // The form's native window, not yet shown, with the form's caption,
   // client size, border, icons and position rule.

@@ -76,6 +76,11 @@ class HeadlessBackend : public Backend, private Person {
     screen_.events.push_back("title " + title);
   }
 
+  void SetApplicationIcon(const Bitmap* picture) override {
+    screen_.application_icon =
+        picture ? std::to_string(picture->width) + "x" + std::to_string(picture->height) : std::string("default");
+  }
+
   std::unique_ptr<FormPeer> CreateForm(TForm& form) override {
     WindowState window;
     window.caption = form.Caption();

@@ -72,6 +72,7 @@ struct Screen {
   std::function<void(std::string_view line)> before_append;
 
   std::string application_title;     // as the application carries it
+  std::string application_icon;      // "WxH" of its picture, "default" for the system's; "" before Initialize
   std::vector<std::string> events;    // "title ...", "window ...", "show", "activate", "deactivate", ...
   std::vector<std::string> errors;    // failures shown to the person
   std::vector<WindowState> windows;   // one per form window created

@@ -52,6 +52,17 @@ void ApplicationWindow::SetIcon(const Bitmap& picture) {
   icons_ = std::move(icons);  // the old ones are no longer in use
 }
 
+void ApplicationWindow::SetDefaultIcon() {
+  // The system's shared icons: never destroyed, so not kept in icons_.
+  const auto id = reinterpret_cast<LPCWSTR>(IDI_APPLICATION);
+  const HICON big = LoadIconW(nullptr, id);
+  const auto small = static_cast<HICON>(
+      LoadImageW(nullptr, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  icons_ = WindowIcons{};
+}
+
 void ApplicationWindow::Show() { ShowWindow(handle_, SW_SHOWNOACTIVATE); }
 
 void ApplicationWindow::Minimize() { ShowWindow(handle_, SW_MINIMIZE); }

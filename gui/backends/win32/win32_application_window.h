@@ -29,6 +29,8 @@ class ApplicationWindow {
   void SetTitle(const std::string& title);
   // The taskbar entry's icon.
   void SetIcon(const Bitmap& picture);
+  // The system's default application icon.
+  void SetDefaultIcon();
   // Puts the entry on the taskbar without taking the activation from the forms.
   void Show();
   void Minimize();

@@ -63,6 +63,15 @@ void Win32Backend::SetApplicationTitle(const std::string& title) {
   }
 }
 
+void Win32Backend::SetApplicationIcon(const Bitmap* picture) {
+  ApplicationWindow& application = EnsureApplicationWindow();
+  if (picture != nullptr) {
+    application.SetIcon(*picture);
+  } else {
+    application.SetDefaultIcon();
+  }
+}
+
 std::unique_ptr<FormPeer> Win32Backend::CreateForm(TForm& form) {
   const HWND owner = EnsureApplicationWindow().Handle();
   return std::make_unique<FormWindow>(*this, form, form_class_, owner);
@@ -93,7 +102,6 @@ void Win32Backend::Run(TForm& main_form) {
   if (window == nullptr) throw std::logic_error("Run needs the main form's window, made by the Win32 back end");
   main_window_ = window;
   ApplicationWindow& application = EnsureApplicationWindow();
-  if (main_form.Icon()) application.SetIcon(*main_form.Icon());
   application.Show();
   window->Show();
 

@@ -27,6 +27,7 @@ class Win32Backend final : public Backend {
   ~Win32Backend() override;
 
   void SetApplicationTitle(const std::string& title) override;
+  void SetApplicationIcon(const Bitmap* picture) override;
   std::unique_ptr<FormPeer> CreateForm(TForm& form) override;
   std::unique_ptr<ControlPeer> CreateButton(TButton& button, FormPeer& parent) override;
   std::unique_ptr<ControlPeer> CreateLabel(TLabel& label, FormPeer& parent) override;
