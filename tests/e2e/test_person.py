@@ -105,5 +105,50 @@ class MinimisedByAnotherProgram(unittest.TestCase):
                 self.assertEqual(session.text()["text"], before, "log text after minimising and restoring")
 
 
+class MinimisedStart(unittest.TestCase):
+    """Started minimised: only the taskbar entry shows. The first restore
+    shows the centred window, whose first activation writes the banner,
+    exactly once."""
+
+    def test_only_the_taskbar_entry_until_restored(self):
+        if session.proc:
+            session.probe("close")
+            session.wait_exit()
+        session.launch_minimized()
+        state = session.wait_until("the application to be minimised",
+                                   lambda s: s["owner_iconic"] and not s["visible"], 20)
+        # It stays so: nothing shows the window behind the person's back.
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            state = session.state()
+            self.assertTrue(state["owner_iconic"] and not state["visible"], "state after a minimised start: %s" % state)
+            time.sleep(0.1)
+        self.assertEqual(session.text()["text"], "", "the log before the window was ever active")
+
+        session.click(taskbar_entry())
+        state = session.wait_active()
+        self.assertFalse(state["iconic"] or state["owner_iconic"], "still minimised: %s" % state)
+        session.wait_focus("Button")
+        info = session.inspect()
+        left, top, right, bottom = info["window_rect"]
+        screen_w, screen_h = info["screen"]
+        self.assertEqual((left, top), ((screen_w - (right - left)) // 2, (screen_h - (bottom - top)) // 2),
+                         "top-left of the window on the screen")
+        session.wait_until("the banner (3 lines)", lambda t: t["line_count"] >= 3, 10, "text")
+        self.assertEqual(lines(session.text()["text"]), BANNER, "log after the first activation")
+
+        # Later activations write nothing.
+        session.probe("minimize")
+        session.wait_until("the application to be minimised", lambda s: s["owner_iconic"] and not s["visible"])
+        session.click(taskbar_entry())
+        session.wait_active()
+        all_input_handled("Button")
+        self.assertEqual(lines(session.text()["text"]), BANNER, "log after a second activation")
+
+        session.click(session.nc_point(HTCLOSE))
+        self.assertEqual(session.wait_exit(), 0, "exit status after closing")
+        session.launch()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -65,6 +65,13 @@ void ApplicationWindow::SetDefaultIcon() {
 
 void ApplicationWindow::Show() { ShowWindow(handle_, SW_SHOWNOACTIVATE); }
 
+void ApplicationWindow::ShowMinimized(int show_command) {
+  main_window_hidden_ = true;
+  // Activated only when asked to be: a minimised start by a shortcut does not
+  // take the keyboard from the person's work.
+  ShowWindow(handle_, show_command == SW_SHOWMINIMIZED ? SW_SHOWMINIMIZED : SW_SHOWMINNOACTIVE);
+}
+
 void ApplicationWindow::Minimize() { ShowWindow(handle_, SW_MINIMIZE); }
 
 void ApplicationWindow::MainWindowMinimized() { PostMessageW(handle_, kFollowMainWindow, 0, 0); }

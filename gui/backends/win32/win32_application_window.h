@@ -33,6 +33,10 @@ class ApplicationWindow {
   void SetDefaultIcon();
   // Puts the entry on the taskbar without taking the activation from the forms.
   void Show();
+  // Only the taskbar entry, minimised (by `show_command`, as the program was
+  // started): restoring it shows the main window, which the back end has
+  // left hidden.
+  void ShowMinimized(int show_command);
   void Minimize();
   // Something minimised the main window itself (not through its minimise
   // command): the application follows it to the taskbar, once the

@@ -9,6 +9,7 @@
 #include "gui/backends/win32/win32_controls.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_form.h"
+#include "gui/backends/win32/win32_startup.h"
 #include "gui/backends/win32/win32_text.h"
 #include "gui/backends/win32/win32_window_procedure.h"
 
@@ -102,8 +103,15 @@ void Win32Backend::Run(TForm& main_form) {
   if (window == nullptr) throw std::logic_error("Run needs the main form's window, made by the Win32 back end");
   main_window_ = window;
   ApplicationWindow& application = EnsureApplicationWindow();
-  application.Show();
-  window->Show();
+  if (const int minimize = StartupMinimizeCommand()) {
+    // As asked by whoever started the program: the taskbar entry only. The
+    // window shows, and is first activated, when the person restores it.
+    window->PrepareToShow();
+    application.ShowMinimized(minimize);
+  } else {
+    application.Show();
+    window->Show();
+  }
 
   // Until WM_QUIT, which closing the main window posts. The dialog manager
   // gives the main window Tab, Shift+Tab and Enter as a dialog box has them.

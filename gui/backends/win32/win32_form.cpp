@@ -108,7 +108,7 @@ HWND FormWindow::OrderTabStops() {
   return stops.empty() ? nullptr : stops.front().window;
 }
 
-void FormWindow::Show() {
+HWND FormWindow::PrepareToShow() {
   HWND focus = OrderTabStops();
   if (TWinControl* active = form_.ActiveControl()) {
     if (auto* child = dynamic_cast<ChildWindow*>(active->Peer()); child != nullptr && GetParent(child->Handle()) == handle_) {
@@ -117,6 +117,11 @@ void FormWindow::Show() {
   }
   // Activation gives the focus to the saved control, the first time too.
   saved_focus_ = focus;
+  return focus;
+}
+
+void FormWindow::Show() {
+  const HWND focus = PrepareToShow();
   ShowWindow(handle_, SW_SHOWNORMAL);
   if (focus != nullptr && GetActiveWindow() == handle_ && GetFocus() != focus) SetFocus(focus);
   UpdateWindow(handle_);

@@ -36,6 +36,9 @@ class FormWindow final : public FormPeer {
   // Shows the window with the keyboard focus on the form's active control
   // (or its first tab stop), tab stops in their tab order.
   void Show();
+  // What Show does short of showing: the tab order, and the control that
+  // gets the focus on the first activation. Returns that control.
+  HWND PrepareToShow();
 
   // For the window procedure.
   void Attach(HWND window) { handle_ = window; }
