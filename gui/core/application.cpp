@@ -64,6 +64,7 @@ void TApplication::HandleException(const std::string& message) noexcept {
     backend_->ShowError(message);
   } else {
     PrintError(message);
+    ShowFailureWithoutBackend(title_, message);
   }
 }
 
@@ -116,7 +117,9 @@ int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
     Application = nullptr;
   } catch (...) {
     Application = nullptr;
-    PrintError(Describe(std::current_exception()));
+    const std::string message = Describe(std::current_exception());
+    PrintError(message);
+    ShowFailureWithoutBackend("", message);
     status = 1;
   }
   return status;

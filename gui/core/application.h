@@ -44,8 +44,8 @@ class TApplication : public TComponent {
 
   TForm* MainForm() const { return main_form_; }
 
-  // Shows a failure to the person: through the back end once it runs,
-  // on standard error before.
+  // Shows a failure to the person: through the back end once it runs; before,
+  // on standard error and by ShowFailureWithoutBackend.
   void HandleException(const std::string& message) noexcept;
 
  private:

@@ -69,4 +69,10 @@ using BackendFactory = std::function<std::unique_ptr<Backend>()>;
 // The back end linked into the program.
 std::unique_ptr<Backend> CreateDefaultBackend();
 
+// Shows a failure to the person when there is no back end to do it (it could
+// not be started): standard error alone does not reach a person who started
+// the program from a desktop. `title` is the application's, possibly empty.
+// Provided by the back end linked into the program, like CreateDefaultBackend.
+void ShowFailureWithoutBackend(const std::string& title, const std::string& message) noexcept;
+
 }  // namespace gui

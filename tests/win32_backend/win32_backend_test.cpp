@@ -912,6 +912,116 @@ void CreationFailuresNameTheWindowAndTheSystemError() {
   CHECK(message.find("(error 1400") != std::string::npos, "message names the invalid window handle: " + message);
 }
 
+// Watches this thread's message boxes from a second thread, as a person
+// would read them: records each one's caption and text, and answers it OK.
+class MessageBoxWatcher {
+ public:
+  struct Seen {
+    std::wstring caption;
+    std::wstring text;
+  };
+
+  MessageBoxWatcher() : watched_thread_(GetCurrentThreadId()) {
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &Watch, this, 0, nullptr);
+  }
+  ~MessageBoxWatcher() {
+    Stop();
+    CloseHandle(stop_);
+  }
+  MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+  MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
+
+  // Ends the watching; what was seen, in order.
+  const std::vector<Seen>& Stop() {
+    if (thread_ != nullptr) {
+      SetEvent(stop_);
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+      thread_ = nullptr;
+    }
+    return seen_;
+  }
+
+ private:
+  static DWORD WINAPI Watch(void* parameter) {
+    auto* self = static_cast<MessageBoxWatcher*>(parameter);
+    while (WaitForSingleObject(self->stop_, 20) == WAIT_TIMEOUT) {
+      EnumThreadWindows(self->watched_thread_, &Look, reinterpret_cast<LPARAM>(self));
+    }
+    return 0;
+  }
+
+  static BOOL CALLBACK Look(HWND window, LPARAM parameter) {
+    auto* self = reinterpret_cast<MessageBoxWatcher*>(parameter);
+    wchar_t class_name[16] = {};
+    GetClassNameW(window, class_name, 16);
+    if (!IsWindowVisible(window) || std::wstring(class_name) != L"#32770") return TRUE;
+    if (std::find(self->answered_.begin(), self->answered_.end(), window) != self->answered_.end()) return TRUE;
+    self->answered_.push_back(window);
+    constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
+    self->seen_.push_back({TextOf(window), TextOf(GetDlgItem(window, kMessageTextId))});
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+
+  DWORD watched_thread_;
+  HANDLE stop_ = nullptr;
+  HANDLE thread_ = nullptr;
+  std::vector<HWND> answered_;
+  std::vector<Seen> seen_;
+};
+
+// Before the back end exists only standard error would hear of a failure,
+// and a program started from the desktop has none: a message box says it.
+void AStartUpFailureWithNoBackEndIsShownInAMessageBox() {
+  struct Case {
+    const char* name;
+    bool take_the_window_class;  // registered here first, so the back end cannot register it
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the window class is taken", true, "Could not register the window class \"GuiApplicationWindow\""},
+      {"the back end cannot start", false, "cannot open the display"},
+  };
+  for (const Case& c : cases) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (c.take_the_window_class) {
+      WNDCLASSEXW taken{};
+      taken.cbSize = sizeof taken;
+      taken.lpfnWndProc = DefWindowProcW;
+      taken.hInstance = instance;
+      taken.lpszClassName = L"GuiApplicationWindow";
+      CHECK(RegisterClassExW(&taken) != 0, std::string(c.name) + ": the class taken first");
+    }
+    const BackendFactory factory =
+        c.take_the_window_class ? BackendFactory([] { return std::make_unique<Win32Backend>(); })
+                                : BackendFactory([]() -> std::unique_ptr<Backend> {
+                                    throw std::runtime_error("cannot open the display");
+                                  });
+    static bool went_on;
+    went_on = false;
+    MessageBoxWatcher watcher;
+    const int status = RunApplication(
+        [] {
+          Application->SetTitle("Start-up test");
+          Application->Initialize();
+          went_on = true;
+        },
+        factory);
+    const std::vector<MessageBoxWatcher::Seen>& seen = watcher.Stop();
+    if (c.take_the_window_class) UnregisterClassW(L"GuiApplicationWindow", instance);
+
+    CHECK_EQ(status, 1, c.name);
+    CHECK(!went_on, std::string(c.name) + ": the entry block went on after the failure");
+    CHECK_EQ(seen.size(), static_cast<std::size_t>(1), std::string(c.name) + ": message boxes shown");
+    if (seen.empty()) continue;
+    CHECK_EQ(seen[0].caption, std::wstring(L"Start-up test"), std::string(c.name) + ": caption");
+    const std::wstring expected(c.expected.begin(), c.expected.end());
+    CHECK(seen[0].text.find(expected) != std::wstring::npos, std::string(c.name) + ": text " + Show(seen[0].text));
+  }
+}
+
 struct Test {
   const char* name;
   void (*run)();
@@ -938,6 +1048,7 @@ const Test kTests[] = {
     {"ClosingTheApplicationWindowClosesTheMainWindow", ClosingTheApplicationWindowClosesTheMainWindow},
     {"OwnersFreeTheirWindows", OwnersFreeTheirWindows},
     {"CreationFailuresNameTheWindowAndTheSystemError", CreationFailuresNameTheWindowAndTheSystemError},
+    {"AStartUpFailureWithNoBackEndIsShownInAMessageBox", AStartUpFailureWithNoBackEndIsShownInAMessageBox},
 };
 
 }  // namespace

@@ -290,6 +290,11 @@ class HeadlessBackend : public Backend, private Person {
 
 }  // namespace
 
+std::vector<FailureShown>& FailuresShownWithoutBackend() {
+  static std::vector<FailureShown> failures;
+  return failures;
+}
+
 BackendFactory MakeBackendFactory(Screen& screen) {
   return [&screen]() -> std::unique_ptr<Backend> { return std::make_unique<HeadlessBackend>(screen); };
 }
@@ -302,6 +307,13 @@ namespace gui {
 std::unique_ptr<Backend> CreateDefaultBackend() {
   static headless::Screen screen;
   return headless::MakeBackendFactory(screen)();
+}
+
+void ShowFailureWithoutBackend(const std::string& title, const std::string& message) noexcept {
+  try {
+    headless::FailuresShownWithoutBackend().push_back({title, message});
+  } catch (...) {
+  }
 }
 
 }  // namespace gui

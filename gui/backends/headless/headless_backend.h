@@ -80,6 +80,13 @@ struct Screen {
 
 BackendFactory MakeBackendFactory(Screen& screen);
 
+// What ShowFailureWithoutBackend was given, in order; tests clear it.
+struct FailureShown {
+  std::string title;
+  std::string message;
+};
+std::vector<FailureShown>& FailuresShownWithoutBackend();
+
 // Replaces the tick count for the lifetime of this object.
 class ScopedTickCount {
  public:
