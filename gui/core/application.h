@@ -28,15 +28,17 @@ class TApplication : public TComponent {
   void Initialize();
 
   // Creates a form of class T from the stored form registered under T's
-  // class name, runs its OnCreate and fills `reference`. The first form
-  // created becomes the main form. The form is not shown yet.
+  // class name, fills `reference` and runs its OnCreate. The first form
+  // created becomes the main form. The form is not shown yet. A failure in
+  // OnCreate goes to HandleException, as in any handler, and the form stays.
   template <class T>
   void CreateForm(T*& reference) {
     auto form = std::make_unique<T>();
     LoadStoredForm(*form);
-    form->DoCreate();
-    reference = form.get();
+    T& created = *form;
+    reference = &created;
     AddForm(std::move(form));
+    created.DoCreate();
   }
 
   // Shows the main form and dispatches events until it is closed.

@@ -55,8 +55,9 @@ class TForm : public TWinControl {
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
 
-  // Runs OnCreate once the stored form is applied.
-  void DoCreate();
+  // Runs OnCreate once the stored form is applied; a failure in it goes to
+  // the owning application.
+  void DoCreate() noexcept;
   // Creates the native window and then its controls in creation order.
   void CreateWindowAndControls(Backend& backend);
   // A form is a top-level window, never a child control.

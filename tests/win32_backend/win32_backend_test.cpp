@@ -23,6 +23,7 @@
 #include "gui/core/controls.h"
 #include "gui/core/form.h"
 #include "gui/core/resources.h"
+#include "gui/core/stream/stream_writer.h"
 
 namespace {
 
@@ -263,7 +264,8 @@ class Script {
     DestroyWindow(window_);
   }
 
-  // Starts once Run runs.
+  // Starts once Run runs. With no main window given (not made yet), the guard
+  // ends the message loop itself.
   void Start(HWND main) {
     main_ = main;
     PostMessageW(window_, kNextStep, 0, 0);
@@ -283,7 +285,11 @@ class Script {
     if (message == WM_TIMER) {
       KillTimer(window, 1);
       Fail("the run did not end after its " + std::to_string(self->next_) + " steps", __LINE__);
-      PostMessageW(self->main_, WM_CLOSE, 0, 0);
+      if (self->main_ != nullptr) {
+        PostMessageW(self->main_, WM_CLOSE, 0, 0);
+      } else {
+        PostQuitMessage(0);
+      }
       return 0;
     }
     return DefSubclassProc(window, message, wparam, lparam);
@@ -912,6 +918,129 @@ void CreationFailuresNameTheWindowAndTheSystemError() {
   CHECK(message.find("(error 1400") != std::string::npos, "message names the invalid window handle: " + message);
 }
 
+// ---- failures in OnCreate
+
+// A form whose OnCreate fails.
+class TFailingCreateForm : public TForm {
+  GUI_DECLARE_CLASS()
+
+ public:
+  void FormCreate(TObject*) { throw std::runtime_error("OnCreate failed"); }
+};
+
+// A form that, on its first activation, creates a TFailingCreateForm.
+class TCreatingForm : public TForm {
+  GUI_DECLARE_CLASS()
+
+ public:
+  void FormActivate(TObject*);
+};
+
+const ClassInfo& TFailingCreateForm::StaticClass() {
+  static const ClassInfo info = ClassBuilder<TFailingCreateForm>("TFailingCreateForm", &TForm::StaticClass())
+                                    .Method("FormCreate", &TFailingCreateForm::FormCreate)
+                                    .Build();
+  return info;
+}
+
+const ClassInfo& TCreatingForm::StaticClass() {
+  static const ClassInfo info = ClassBuilder<TCreatingForm>("TCreatingForm", &TForm::StaticClass())
+                                    .Method("FormActivate", &TCreatingForm::FormActivate)
+                                    .Build();
+  return info;
+}
+
+// Registered once, as a unit would at start-up: each form 200 x 100, with its handler.
+void RegisterStoredForm(const char* class_name, const char* event, const char* handler) {
+  using stream::StoredObject;
+  using stream::Value;
+  StoredObject root{class_name, std::string(class_name).substr(1), {}, {}, 0};
+  root.properties.push_back({"Caption", Value::Text(class_name), 0});
+  root.properties.push_back({"ClientWidth", Value::Integer(200), 0});
+  root.properties.push_back({"ClientHeight", Value::Integer(100), 0});
+  root.properties.push_back({event, Value::Identifier(handler), 0});
+  static std::vector<std::vector<std::uint8_t>> streams;
+  streams.push_back(stream::WriteStream(root));
+  LazarusResources().Add(class_name, "FORMDATA", streams.back());
+}
+
+// What one run saw of the failures the back end showed.
+struct CreateFailureRun {
+  Win32Backend* backend = nullptr;
+  bool inside_activation = false;  // TCreatingForm's FormActivate is running
+  bool went_on = false;            // the code after the failing CreateForm ran
+  struct Shown {
+    std::string message;
+    bool inside_activation;
+    bool main_window_showing;
+  };
+  std::vector<Shown> shown;
+};
+CreateFailureRun* g_run = nullptr;
+
+void TCreatingForm::FormActivate(TObject*) {
+  if (g_run->went_on) return;
+  g_run->inside_activation = true;
+  TFailingCreateForm* created = nullptr;
+  Application->CreateForm(created);
+  g_run->inside_activation = false;
+  g_run->went_on = created != nullptr;
+}
+
+// A failure in OnCreate is shown like any handler's, and the program goes on
+// with the form. Inside an activation it is shown once the activation is over.
+void AFailureInOnCreateIsShownAndTheProgramGoesOn() {
+  static const bool registered = (RegisterStoredForm("TFailingCreateForm", "OnCreate", "FormCreate"),
+                                  RegisterStoredForm("TCreatingForm", "OnActivate", "FormActivate"), true);
+  (void)registered;
+  struct Case {
+    const char* name;
+    void (*entry)();
+  };
+  const Case cases[] = {
+      {"OnCreate of the main form, before Run",
+       [] {
+         Application->Initialize();
+         TFailingCreateForm* form = nullptr;
+         Application->CreateForm(form);
+         g_run->went_on = form != nullptr && Application->MainForm() == form;
+         Application->Run();
+       }},
+      {"OnCreate of a form created inside the main form's activation",
+       [] {
+         Application->Initialize();
+         TCreatingForm* form = nullptr;
+         Application->CreateForm(form);
+         Application->Run();
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.name) + ": ";
+    CreateFailureRun run;
+    g_run = &run;
+    Script script({[] {},  // what the activation posted comes after this step
+                   [&] { PostMessageW(run.backend->MainWindow()->Handle(), WM_CLOSE, 0, 0); }});
+    script.Start(nullptr);
+    const int status = RunApplication(c.entry, [&run]() -> std::unique_ptr<Backend> {
+      auto backend = std::make_unique<Win32Backend>([&run](const std::string& message) {
+        const HWND main = run.backend->MainWindow() ? run.backend->MainWindow()->Handle() : nullptr;
+        run.shown.push_back({message, run.inside_activation, main != nullptr && IsWindowVisible(main) != FALSE});
+      });
+      run.backend = backend.get();
+      return backend;
+    });
+    g_run = nullptr;
+    CHECK_EQ(status, 0, name + "exit status");
+    CHECK(run.went_on, name + "the program went on after the failure");
+    CHECK_EQ(script.StepsRun(), static_cast<std::size_t>(2), name + "steps run before the window closed");
+    CHECK_EQ(run.shown.size(), static_cast<std::size_t>(1), name + "failures shown");
+    if (run.shown.empty()) continue;
+    CHECK_EQ(run.shown[0].message, std::string("OnCreate failed"), name + "message");
+    CHECK(!run.shown[0].inside_activation, name + "shown inside the activation");
+    if (c.entry == cases[1].entry) CHECK(run.shown[0].main_window_showing, name + "shown while the window shows");
+  }
+}
+
 // Watches this thread's message boxes from a second thread, as a person
 // would read them: records each one's caption and text, and answers it OK.
 class MessageBoxWatcher {
@@ -1049,6 +1178,7 @@ const Test kTests[] = {
     {"OwnersFreeTheirWindows", OwnersFreeTheirWindows},
     {"CreationFailuresNameTheWindowAndTheSystemError", CreationFailuresNameTheWindowAndTheSystemError},
     {"AStartUpFailureWithNoBackEndIsShownInAMessageBox", AStartUpFailureWithNoBackEndIsShownInAMessageBox},
+    {"AFailureInOnCreateIsShownAndTheProgramGoesOn", AFailureInOnCreateIsShownAndTheProgramGoesOn},
 };
 
 }  // namespace

@@ -14,6 +14,8 @@ namespace {
 constexpr UINT kActivateMainWindow = WM_APP + 1;
 // Posted to itself when something minimised the main window directly.
 constexpr UINT kFollowMainWindow = WM_APP + 2;
+// Posted to itself when a failure waits to be shown.
+constexpr UINT kShowPendingErrors = WM_APP + 3;
 
 }  // namespace
 
@@ -75,6 +77,8 @@ void ApplicationWindow::ShowMinimized(int show_command) {
 void ApplicationWindow::Minimize() { ShowWindow(handle_, SW_MINIMIZE); }
 
 void ApplicationWindow::MainWindowMinimized() { PostMessageW(handle_, kFollowMainWindow, 0, 0); }
+
+void ApplicationWindow::ShowPendingErrorsLater() { PostMessageW(handle_, kShowPendingErrors, 0, 0); }
 
 // The taskbar entry is this window's: with the main window minimised and this
 // one not, the entry would stand for nothing the person can bring back.
@@ -140,6 +144,9 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     case kFollowMainWindow:
       FollowMainWindow();
+      return 0;
+    case kShowPendingErrors:
+      backend_.ShowPendingErrors();
       return 0;
     case WM_CLOSE:
       // Closing the application (from its taskbar entry) is closing the main

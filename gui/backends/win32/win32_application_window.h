@@ -42,6 +42,8 @@ class ApplicationWindow {
   // command): the application follows it to the taskbar, once the
   // minimising is over.
   void MainWindowMinimized();
+  // Has the back end show its waiting failures once the message loop is back.
+  void ShowPendingErrorsLater();
 
   // For the window procedure.
   void Attach(HWND window) { handle_ = window; }

@@ -118,7 +118,10 @@ void Win32Backend::Run(TForm& main_form) {
   MSG message;
   for (;;) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) return;
+    if (got == 0) {
+      ShowPendingErrors();  // none is lost when the window closed first
+      return;
+    }
     if (got == -1) ThrowLastError("The message loop failed (GetMessage)");
     if (main_window_ != nullptr && IsDialogMessageW(main_window_->Handle(), &message)) continue;
     TranslateMessage(&message);
@@ -126,10 +129,35 @@ void Win32Backend::Run(TForm& main_form) {
   }
 }
 
+void Win32Backend::Activated(TForm& form) noexcept {
+  ++activations_running_;
+  form.Activated();
+  --activations_running_;
+}
+
+void Win32Backend::ShowPendingErrors() noexcept {
+  std::vector<std::string> errors;
+  errors.swap(pending_errors_);
+  for (const std::string& message : errors) DisplayError(message);
+}
+
 void Win32Backend::ShowError(const std::string& message) noexcept {
   std::fputs(message.c_str(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+  if (activations_running_ > 0 && application_window_) {
+    try {
+      pending_errors_.push_back(message);
+      application_window_->ShowPendingErrorsLater();
+      return;
+    } catch (...) {
+      // No room to keep it: shown at once rather than not at all.
+    }
+  }
+  DisplayError(message);
+}
+
+void Win32Backend::DisplayError(const std::string& message) noexcept {
   try {
     if (error_display_) {
       error_display_(message);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/backends/win32/win32_font.h"
 #include "gui/backends/win32/win32_window_class.h"
@@ -49,8 +50,16 @@ class Win32Backend final : public Backend {
   void MainWindowMinimized();
   void FormDestroyed(const FormWindow& window) noexcept;
 
+  // Runs the form's OnActivate. A failure shown meanwhile waits until the
+  // activation is over: a message box is a modal loop of its own, and one
+  // inside WM_ACTIVATE would run before the activation is complete.
+  void Activated(TForm& form) noexcept;
+  // Shows the failures that waited for an activation to end.
+  void ShowPendingErrors() noexcept;
+
  private:
   ApplicationWindow& EnsureApplicationWindow();
+  void DisplayError(const std::string& message) noexcept;
 
   HINSTANCE instance_;
   ErrorDisplay error_display_;
@@ -61,6 +70,8 @@ class Win32Backend final : public Backend {
   // Destroyed before the classes and the font it uses.
   std::unique_ptr<ApplicationWindow> application_window_;
   FormWindow* main_window_ = nullptr;
+  int activations_running_ = 0;
+  std::vector<std::string> pending_errors_;
 };
 
 }  // namespace gui::win32

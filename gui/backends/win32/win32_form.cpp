@@ -180,7 +180,7 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // it to the foreground may each report the same activation.
       if (active_) return 0;
       active_ = true;
-      form_.Activated();  // last: the program's handler may do anything
+      backend_.Activated(form_);  // last: the program's handler may do anything
       return 0;
     case WM_SETFOCUS:
       // The window itself holds nothing to type into.
