@@ -3,8 +3,6 @@ minimised by another program, a minimised start, and a minute of random keys
 and clicks. Through all of them the program keeps running, its log holds only
 the banner and whole press lines, and closing it still ends it with status 0."""
 
-import os
-import random
 import re
 import time
 import unittest
@@ -81,6 +79,34 @@ class Escape(unittest.TestCase):
                 all_input_handled(focus)
                 still_running(self)
                 self.assertEqual(session.text()["text"], before, "log text after Escape")
+
+
+class ContextMenuKeys(unittest.TestCase):
+    """Shift+F10 and the menu key open the focused control's context menu,
+    if it has one, and nothing else: no menu mode of the system menu, whose
+    Close the next keys could pick."""
+
+    GUI_INMENUMODE = 0x4
+
+    def test_the_context_menu_keys_never_reach_the_system_menu(self):
+        for focus, key in (("Button", "shift+F10"), ("Edit", "shift+F10"), ("Button", "Menu"), ("Edit", "Menu")):
+            with self.subTest(focus=focus, key=key):
+                session.ensure_active()
+                session.move_focus_to(focus)
+                before = session.text()["text"]
+                session.key(key)
+                if focus == "Edit":
+                    session.wait_until("the log's context menu", lambda s: s["menu"] is not None)
+                    session.key("Escape")
+                    session.wait_until("the context menu to close", lambda s: s["menu"] is None)
+                all_input_handled(focus)
+                state = session.state()
+                self.assertFalse(state["focus"]["flags"] & self.GUI_INMENUMODE, "in menu mode: %s" % state["focus"])
+                # In the system menu's menu mode these would open it and pick Close.
+                session.key("Down", "c")
+                session.move_focus_to(focus)
+                still_running(self)
+                self.assertEqual(session.text()["text"], before, "log text after " + key)
 
 
 class MinimisedByAnotherProgram(unittest.TestCase):

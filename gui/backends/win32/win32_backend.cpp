@@ -26,6 +26,21 @@ HINSTANCE StartWindowSystem() {
   return GetModuleHandleW(nullptr);
 }
 
+// Shift+F10 asks the focused control for its context menu, and that is all
+// it does. The default handling also counts it as F10, whose release enters
+// the menu mode of the system menu (under Wine), where the person's next keys
+// or click could pick Close. Returns true when the key was handled here.
+bool HandleContextMenuKey(const MSG& message) {
+  if ((message.message != WM_SYSKEYDOWN && message.message != WM_SYSKEYUP) || message.wParam != VK_F10 ||
+      !(GetKeyState(VK_SHIFT) & 0x8000)) {
+    return false;
+  }
+  if (message.message == WM_SYSKEYDOWN) {
+    SendMessageW(message.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(message.hwnd), MAKELPARAM(-1, -1));
+  }
+  return true;
+}
+
 HBRUSH ButtonFace() { return reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)); }
 
 FormWindow& AsFormWindow(FormPeer& parent) {
@@ -123,6 +138,7 @@ void Win32Backend::Run(TForm& main_form) {
       return;
     }
     if (got == -1) ThrowLastError("The message loop failed (GetMessage)");
+    if (HandleContextMenuKey(message)) continue;
     if (main_window_ != nullptr && IsDialogMessageW(main_window_->Handle(), &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
