@@ -3,7 +3,10 @@ minimised by another program, a minimised start, and a minute of random keys
 and clicks. Through all of them the program keeps running, its log holds only
 the banner and whole press lines, and closing it still ends it with status 0."""
 
+import os
+import random
 import re
+import sys
 import time
 import unittest
 
@@ -174,6 +177,83 @@ class MinimisedStart(unittest.TestCase):
         session.click(session.nc_point(HTCLOSE))
         self.assertEqual(session.wait_exit(), 0, "exit status after closing")
         session.launch()
+
+
+# What the person presses: every key of the window's world except those that
+# close it (Alt+F4) or reach the system menu (Alt, F10).
+PERSON_KEYS = ["space", "Return", "Tab", "shift+Tab", "Escape", "Left", "Right", "Up", "Down", "Prior", "Next",
+               "Home", "End", "ctrl+a", "ctrl+c", "ctrl+v", "ctrl+x", "ctrl+z", "BackSpace", "Delete",
+               "Menu", "shift+F10"]
+LETTERS = "abcdefghijklmnopqrstuvwxyz"
+PERSON_SEED = int(os.environ.get("E2E_PERSON_SEED", "20240607"))
+PERSON_SECONDS = float(os.environ.get("E2E_PERSON_SECONDS", "60"))
+
+
+class RandomPerson(unittest.TestCase):
+    """A minute of random keys and left and right clicks inside the window,
+    from a fixed seed: the program is still running, its log is the banner
+    and whole press lines in order, and closing it ends it with status 0."""
+
+    def test_a_minute_of_random_keys_and_clicks(self):
+        rng = random.Random(PERSON_SEED)
+        print("\nrandom person: seed %d (E2E_PERSON_SEED), %g s (E2E_PERSON_SECONDS)"
+              % (PERSON_SEED, PERSON_SECONDS), file=sys.stderr, flush=True)
+        if not (session.proc and session.state()["found"]):
+            session.launch()
+        session.ensure_active()
+        info = session.inspect()
+        (ox, oy), (width, height) = info["client_origin"], info["client_size"]
+        done = []  # what the person did, for the record
+        record = open(os.path.join(session.artifacts, "random-person.txt"), "w")
+        self.addCleanup(record.close)
+        record.write("seed %d\n" % PERSON_SEED)
+        deadline = time.monotonic() + PERSON_SECONDS
+        while time.monotonic() < deadline:
+            roll = rng.random()
+            if roll < 0.7:
+                keys = [rng.choice(LETTERS) if rng.random() < 0.25 else rng.choice(PERSON_KEYS)
+                        for _ in range(rng.randint(1, 4))]
+                action = "keys " + " ".join(keys)
+                session.key(*keys)
+            else:
+                point = (ox + rng.randrange(width), oy + rng.randrange(height))
+                if roll < 0.9:
+                    action = "left click at %d,%d" % point
+                    session.click(point)
+                else:
+                    action = "right click at %d,%d" % point
+                    session.xdo("mousemove", *session.to_x(*point), "click", 3)
+            done.append(action)
+            record.write(action + "\n")
+            if session.proc.poll() is not None:
+                self.fail("the program ended (status %d) after: %s"
+                          % (session.proc.returncode, "; ".join(done[-10:])))
+        record.write("%d actions\n" % len(done))
+        print("random person: %d actions" % len(done), file=sys.stderr, flush=True)
+
+        # A context menu a right click or the menu key opened goes with Escape.
+        for _ in range(5):
+            if session.state()["menu"] is None:
+                break
+            session.key("Escape")
+            time.sleep(0.3)
+        state = session.wait_until("no menu open", lambda s: s["menu"] is None)
+        still_running(self)
+        self.assertTrue(state["visible"] and not state["iconic"] and not state["owner_iconic"],
+                        "the window after the person: %s" % state)
+        session.wait_active()
+        focus = state["focus"]["focus_class"]
+        if focus not in ("Button", "Edit"):
+            self.fail("the focus is on neither the button nor the log: %s" % state["focus"])
+        all_input_handled(focus)
+        still_running(self)
+        text = session.text()["text"]
+        values = check_log(self, text)
+        session.screenshot("random-person")
+        print("random person: %d presses in the log" % len(values), file=sys.stderr, flush=True)
+
+        session.click(session.nc_point(HTCLOSE))
+        self.assertEqual(session.wait_exit(), 0, "exit status after closing")
 
 
 if __name__ == "__main__":
