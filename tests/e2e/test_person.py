@@ -1,7 +1,8 @@
-"""Paths a person takes that the other modules do not walk: Escape, a window
-minimised by another program, a minimised start, and a minute of random keys
-and clicks. Through all of them the program keeps running, its log holds only
-the banner and whole press lines, and closing it still ends it with status 0."""
+"""Paths a person takes that the other modules do not walk: Escape and the
+context-menu keys, a window minimised by another program, a minimised start,
+and a minute of random keys and clicks. Through all of them the program keeps
+running, its log holds only the banner and whole press lines, and closing it
+still ends it with status 0."""
 
 import os
 import random
