@@ -1,5 +1,6 @@
 #include "gui/core/application.h"
 
+#include "gui/core/application_icon.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 
@@ -25,7 +26,8 @@ const ClassInfo& TApplication::StaticClass() {
   return info;
 }
 
-TApplication::TApplication(BackendFactory backend_factory) : backend_factory_(std::move(backend_factory)) {}
+TApplication::TApplication(BackendFactory backend_factory, FailureDisplay show_failure)
+    : backend_factory_(std::move(backend_factory)), show_failure_(show_failure) {}
 
 TApplication::~TApplication() {
   // Forms, and with them their native windows, go while the back end is still there.
@@ -39,9 +41,12 @@ void TApplication::SetTitle(std::string title) {
 
 void TApplication::Initialize() {
   if (backend_) return;
+  // Read first: a broken icon resource stops the start before any window.
+  const std::optional<Bitmap> icon = ReadApplicationIcon(LazarusResources());
   backend_ = backend_factory_();
   if (!backend_) throw Error("the window system could not be started");
   backend_->SetApplicationTitle(title_);
+  backend_->SetApplicationIcon(icon ? &*icon : nullptr);
 }
 
 void TApplication::Run() {
@@ -61,13 +66,14 @@ void TApplication::HandleException(const std::string& message) noexcept {
     backend_->ShowError(message);
   } else {
     PrintError(message);
+    show_failure_(title_, message);
   }
 }
 
-int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
+int RunApplication(void (*entry_block)(), BackendFactory backend_factory, FailureDisplay show_failure) {
   int status = 0;
   try {
-    auto application = std::make_unique<TApplication>(std::move(backend_factory));
+    auto application = std::make_unique<TApplication>(std::move(backend_factory), show_failure);
     Application = application.get();
     try {
       entry_block();
@@ -78,7 +84,9 @@ int RunApplication(void (*entry_block)(), BackendFactory backend_factory) {
     Application = nullptr;
   } catch (...) {
     Application = nullptr;
-    PrintError(DescribeCurrentException());
+    const std::string message = DescribeCurrentException();
+    PrintError(message);
+    show_failure("", message);
     status = 1;
   }
   return status;

@@ -15,7 +15,10 @@ class TApplication : public TComponent {
   GUI_DECLARE_CLASS()
 
  public:
-  explicit TApplication(BackendFactory backend_factory = CreateDefaultBackend);
+  // The defaults name the back end linked into the program where the
+  // application is made, so the core itself names none.
+  explicit TApplication(BackendFactory backend_factory = CreateDefaultBackend,
+                        FailureDisplay show_failure = ShowFailureWithoutBackend);
   ~TApplication() override;
 
   // The application as a whole carries the title (its taskbar entry), apart
@@ -24,18 +27,21 @@ class TApplication : public TComponent {
   void SetTitle(std::string title);
 
   // Starts the window-system back end; windows can be created afterwards.
+  // The application's icon is the "MAINICON" resource, if one is registered.
   void Initialize();
 
   // Creates a form of class T from the stored form registered under T's
-  // class name, runs its OnCreate and fills `reference`. The first form
-  // created becomes the main form. The form is not shown yet.
+  // class name, fills `reference` and runs its OnCreate. The first form
+  // created becomes the main form. The form is not shown yet. A failure in
+  // OnCreate goes to HandleException, as in any handler, and the form stays.
   template <class T>
   void CreateForm(T*& reference) {
     auto form = std::make_unique<T>();
     LoadStoredForm(*form);
-    form->DoCreate();
-    reference = form.get();
+    T& created = *form;
+    reference = &created;
     AddForm(std::move(form));
+    created.DoCreate();
   }
 
   // Shows the main form and dispatches events until it is closed.
@@ -43,14 +49,15 @@ class TApplication : public TComponent {
 
   TForm* MainForm() const { return main_form_; }
 
-  // Shows a failure to the person: through the back end once it runs,
-  // on standard error before.
+  // Shows a failure to the person: through the back end once it runs; before,
+  // on standard error and by ShowFailureWithoutBackend.
   void HandleException(const std::string& message) noexcept;
 
  private:
   void AddForm(std::unique_ptr<TForm> form);
 
   BackendFactory backend_factory_;
+  FailureDisplay show_failure_;
   std::string title_;
   TForm* main_form_ = nullptr;
   // Outlives the forms and their peers: the destructor frees those first.
@@ -63,6 +70,7 @@ extern TApplication* Application;
 // Creates the application object, runs the program's entry block, frees the
 // application with its forms, and returns the exit status: 0, or 1 after a
 // failure that left the entry block (shown to the person first).
-int RunApplication(void (*entry_block)(), BackendFactory backend_factory = CreateDefaultBackend);
+int RunApplication(void (*entry_block)(), BackendFactory backend_factory = CreateDefaultBackend,
+                   FailureDisplay show_failure = ShowFailureWithoutBackend);
 
 }  // namespace gui

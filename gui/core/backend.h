@@ -33,6 +33,7 @@
 
 namespace gui {
 
+struct Bitmap;
 class TButton;
 class TForm;
 class TLabel;
@@ -75,6 +76,9 @@ class Backend {
 
   // Called once, when the application starts its back end.
   virtual void SetApplicationTitle(const std::string& title) = 0;
+  // Called once, after the title: the application's icon (its taskbar
+  // entry), or nullptr for the system's default application icon.
+  virtual void SetApplicationIcon(const Bitmap* picture) = 0;
 
   virtual Size ScreenSize() const = 0;
 
@@ -94,5 +98,12 @@ using BackendFactory = std::function<std::unique_ptr<Backend>()>;
 
 // The back end linked into the program.
 std::unique_ptr<Backend> CreateDefaultBackend();
+
+// Shows a failure to the person when there is no back end to do it (it could
+// not be started): standard error alone does not reach a person who started
+// the program from a desktop. `title` is the application's, possibly empty.
+// Provided by the back end linked into the program, like CreateDefaultBackend.
+void ShowFailureWithoutBackend(const std::string& title, const std::string& message) noexcept;
+using FailureDisplay = void (*)(const std::string& title, const std::string& message) noexcept;
 
 }  // namespace gui

@@ -58,9 +58,7 @@ void TForm::SetIconData(std::span<const std::uint8_t> data) {
   }
 }
 
-void TForm::DoCreate() {
-  if (OnCreate) OnCreate(this);
-}
+void TForm::DoCreate() noexcept { RunHandler(*this, OnCreate, this); }
 
 void TForm::CreateWindowAndControls(Backend& backend) {
   if (Peer() != nullptr) return;

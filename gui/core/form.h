@@ -52,8 +52,9 @@ class TForm : public TWinControl {
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
 
-  // Runs OnCreate once the stored form is applied.
-  void DoCreate();
+  // Runs OnCreate once the stored form is applied; a failure in it goes to
+  // the owning application.
+  void DoCreate() noexcept;
   // Creates the native window, places it by Position, then creates its
   // controls in creation order and gives the window their tab cycle.
   void CreateWindowAndControls(Backend& backend);

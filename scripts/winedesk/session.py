@@ -108,6 +108,22 @@ class Session:
         return self.wait_until("the main window to become active with a focused control",
                                lambda s: s["focus"]["main_active"] and s["focus"]["focus"], 20)
 
+    def launch_minimized(self):
+        """Starts the program minimised, as a shortcut set to "Run: Minimized"
+        does (start /min), and waits until its windows exist. `start /wait`
+        ends with the program's exit status."""
+        if self.proc and self.proc.poll() is None:
+            raise RuntimeError("the program is already running")
+        self.launches += 1
+        self.proc = subprocess.Popen(["wine", "start", "/min", "/wait", "/unix", self.program], env=self.env,
+                                     stdin=subprocess.DEVNULL,
+                                     stdout=self._log("program-%d.log" % self.launches),
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        state = self.wait_until("the application window %r to appear" % CAPTION,
+                                lambda s: s["found"] and s["owner_visible"], 60)
+        self._find_desktop()
+        return state
+
     def wait_exit(self, timeout=20):
         """The program's exit status once it has ended."""
         try:

@@ -13,6 +13,8 @@
 //   wait-gone MS             wait until no main window exists
 //   restore [owner|main]     post SC_RESTORE to the application (or the main) window
 //   close                    post WM_CLOSE to the main window
+//   minimize                 ShowWindow(main, SW_MINIMIZE) from here, as automation tools
+//                            and Show Desktop may minimise a window
 //   taskbar                  the taskbar's window buttons (screen rects), Start left out
 //   set-clipboard TEXT       put TEXT on the clipboard
 //   tick                     GetTickCount(): one clock for every process of the prefix
@@ -522,6 +524,15 @@ std::string cmdSetClipboard(const std::string &text) {
     return Obj().boolean("ok", ok).json();
 }
 
+// The main window minimised directly, not through its minimise command.
+std::string cmdMinimize() {
+    HWND main = findMain();
+    if (!main)
+        return notFound();
+    ShowWindow(main, SW_MINIMIZE);
+    return Obj().boolean("found", true).boolean("iconic", IsIconic(main)).json();
+}
+
 std::string run(const std::vector<std::string> &args) {
     const std::string &cmd = args[0];
     auto ms = [&](size_t i) { return args.size() > i ? static_cast<DWORD>(std::stoul(args[i])) : 10000u; };
@@ -541,6 +552,8 @@ std::string run(const std::vector<std::string> &args) {
         return cmdPost(WM_SYSCOMMAND, SC_RESTORE, args.size() < 2 || args[1] != "main");
     if (cmd == "close")
         return cmdPost(WM_CLOSE, 0, false);
+    if (cmd == "minimize")
+        return cmdMinimize();
     if (cmd == "taskbar")
         return cmdTaskbar();
     if (cmd == "set-clipboard") {

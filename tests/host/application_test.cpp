@@ -143,4 +143,114 @@ TEST(Application, AFailingBackEndIsReportedOnStandardError) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open the display"), std::string::npos);
 }
 
+// A form whose OnCreate fails.
+class TFailingCreateForm : public gui::TForm {
+  GUI_DECLARE_CLASS()
+
+ public:
+  void FormCreate(gui::TObject*) { throw std::runtime_error("FormCreate ran out of memory"); }
+};
+
+const gui::ClassInfo& TFailingCreateForm::StaticClass() {
+  static const gui::ClassInfo info =
+      gui::ClassBuilder<TFailingCreateForm>("TFailingCreateForm", &gui::TForm::StaticClass())
+          .Method("FormCreate", &TFailingCreateForm::FormCreate)
+          .Build();
+  return info;
+}
+
+const bool kFailingFormRegistered = [] {
+  StoredObject root{"TFailingCreateForm", "FailingForm", {}, {}, 0};
+  root.properties.push_back({"Caption", Value::Text("Failing"), 0});
+  root.properties.push_back({"OnCreate", Value::Identifier("FormCreate"), 0});
+  static const std::vector<std::uint8_t> stream = gui::stream::WriteStream(root);
+  gui::LazarusResources().Add("TFailingCreateForm", "FORMDATA", stream);
+  return true;
+}();
+
+TFailingCreateForm* failing = nullptr;
+
+// A failure in OnCreate is a handler's failure like any other: shown, and the
+// program goes on with the form it created.
+TEST(Application, AFailureInOnCreateIsShownAndTheProgramGoesOn) {
+  gui::headless::FailuresShownWithoutBackend().clear();
+  gui::headless::Screen screen;
+  static bool went_on;
+  went_on = false;
+  failing = nullptr;
+  screen.script = {[](gui::headless::Person& person) { person.Close(); }};
+  const int status = gui::RunApplication(
+      [] {
+        gui::Application->Initialize();
+        gui::Application->CreateForm(failing);
+        went_on = failing != nullptr && gui::Application->MainForm() == failing;
+        gui::Application->Run();
+      },
+      gui::headless::MakeBackendFactory(screen));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(went_on) << "CreateForm filled the reference and made the form the main form";
+  EXPECT_EQ(screen.errors, std::vector<std::string>{"FormCreate ran out of memory"});
+  ASSERT_EQ(screen.windows.size(), 1u);
+  EXPECT_EQ(screen.windows[0].caption, "Failing");
+  EXPECT_TRUE(screen.windows[0].closed) << "shown, then closed by the person";
+  EXPECT_TRUE(gui::headless::FailuresShownWithoutBackend().empty());
+}
+
+// Before the back end exists there is nothing to show a failure with but
+// standard error, which a program started from the desktop does not have:
+// the back end's free function shows it as well.
+TEST(Application, AFailureWithNoBackEndIsShownWithoutOneAsWellAsOnStandardError) {
+  struct Case {
+    const char* what;
+    void (*entry)();
+    gui::BackendFactory factory;
+    const char* message;
+  };
+  gui::headless::Screen screen;
+  const Case cases[] = {
+      {"the back end cannot start",
+       [] {
+         gui::Application->SetTitle("WIN64_TEST");
+         gui::Application->Initialize();
+       },
+       []() -> std::unique_ptr<gui::Backend> { throw std::runtime_error("cannot open the display"); },
+       "cannot open the display"},
+      {"a failure before Initialize",
+       [] {
+         gui::Application->SetTitle("WIN64_TEST");
+         TRecordingForm* form = nullptr;
+         gui::Application->CreateForm(form);
+         gui::Application->Run();
+       },
+       gui::headless::MakeBackendFactory(screen), "Run was called before Initialize"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gui::headless::FailuresShownWithoutBackend().clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gui::RunApplication(c.entry, c.factory), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.message), std::string::npos);
+    const auto& shown = gui::headless::FailuresShownWithoutBackend();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "WIN64_TEST");
+    EXPECT_NE(shown[0].message.find(c.message), std::string::npos) << shown[0].message;
+  }
+  EXPECT_TRUE(screen.errors.empty()) << "a back end that never started showed nothing";
+}
+
+TEST(Application, AFailureOnceTheBackEndRunsIsShownByItAlone) {
+  gui::headless::FailuresShownWithoutBackend().clear();
+  gui::headless::Screen screen;
+  const int status = gui::RunApplication(
+      [] {
+        gui::Application->Initialize();
+        gui::Application->Run();
+      },
+      gui::headless::MakeBackendFactory(screen));
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(screen.errors.size(), 1u);
+  EXPECT_NE(screen.errors[0].find("before any form was created"), std::string::npos);
+  EXPECT_TRUE(gui::headless::FailuresShownWithoutBackend().empty());
+}
+
 }  // namespace

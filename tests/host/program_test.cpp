@@ -68,6 +68,9 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
   const Screen& screen = result.screen;
   EXPECT_TRUE(screen.errors.empty());
   EXPECT_EQ(screen.application_title, "WIN64_TEST");
+  // The program registers no "MAINICON": its taskbar entry shows the system's
+  // icon, and only the window carries the robot.
+  EXPECT_EQ(screen.application_icon, "default");
   // The title is there before any window.
   ASSERT_GE(screen.events.size(), 2u);
   EXPECT_EQ(screen.events[0], "title WIN64_TEST");

@@ -20,9 +20,13 @@
 #include "gui/backends/win32/win32_controls.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
+#include "gui/core/application.h"
+#include "gui/core/class_builder.h"
 #include "gui/core/controls.h"
 #include "gui/core/error.h"
 #include "gui/core/form.h"
+#include "gui/core/resources.h"
+#include "gui/core/stream/stream_writer.h"
 
 namespace {
 
@@ -213,7 +217,8 @@ class Script {
     DestroyWindow(window_);
   }
 
-  // Starts once Run runs.
+  // Starts once Run runs. With no main window given (not made yet), the guard
+  // ends the message loop itself.
   void Start(HWND main) {
     main_ = main;
     PostMessageW(window_, kNextStep, 0, 0);
@@ -233,7 +238,11 @@ class Script {
     if (message == WM_TIMER) {
       KillTimer(window, 1);
       ADD_FAILURE() << "the run did not end after its " + std::to_string(self->next_) + " steps";
-      PostMessageW(self->main_, WM_CLOSE, 0, 0);
+      if (self->main_ != nullptr) {
+        PostMessageW(self->main_, WM_CLOSE, 0, 0);
+      } else {
+        PostQuitMessage(0);
+      }
       return 0;
     }
     return DefSubclassProc(window, message, wparam, lparam);
@@ -587,11 +596,17 @@ TEST(Keys, MoveTheFocusAndPressTheFocusedButton) {
       {"Enter in the memo presses nothing", VK_RETURN, m, 1},
       {"Tab from the memo is not kept by it", VK_TAB, b, 1},
       {"Enter again", VK_RETURN, b, 2},
+      {"Escape on the button does nothing", VK_ESCAPE, b, 2},
+      {"Tab to the memo again", VK_TAB, m, 2},
+      {"Escape in the memo does nothing", VK_ESCAPE, m, 2},
+      {"Tab back from the memo", VK_TAB, b, 2},
   };
   for (const Step& step : steps) {
     PressKey(GetFocus(), step.key);
     EXPECT_EQ(GetFocus(), step.focus_after) << step.name;
     EXPECT_EQ(clicks, step.clicks_after) << step.name;
+    // Only the person closes the window: no key of theirs does it behind their back.
+    EXPECT_TRUE(!f.Window().Closed() && IsWindowVisible(f.Main())) << step.name;
   }
 
   // The answers the dialog manager works from.
@@ -606,6 +621,9 @@ TEST(Keys, MoveTheFocusAndPressTheFocusedButton) {
   const auto tab_code = SendMessageW(m, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab));
   const auto enter_code = SendMessageW(m, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter));
   EXPECT_EQ(tab_code & (DLGC_WANTTAB | DLGC_WANTALLKEYS), static_cast<LRESULT>(0)) << "memo's claim on Tab";
+  MSG escape{m, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  const auto escape_code = SendMessageW(m, WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape));
+  EXPECT_EQ(escape_code & DLGC_WANTALLKEYS, static_cast<LRESULT>(0)) << "memo's claim on Escape";
   EXPECT_TRUE(enter_code & DLGC_WANTALLKEYS) << "the memo still claims other keys";
 
   // A click, and commands that name no control of the form.
@@ -663,20 +681,12 @@ std::vector<std::uint8_t> IconPixels(HICON icon, int& width, int& height) {
   return pixels;
 }
 
-TEST(TitleBarIcons, ShowTheFormsPicture) {
-  Fixture f;
-  // Red on top, blue below: a picture drawn bottom row first would be upside down.
-  const int side = 4 * GetSystemMetrics(SM_CXSMICON);
-  Bitmap picture{side, side, std::vector<std::uint8_t>(static_cast<std::size_t>(side * side * 3))};
-  for (int y = 0; y < side; ++y) {
-    for (int x = 0; x < side; ++x) {
-      std::uint8_t* pixel = &picture.bgr[static_cast<std::size_t>((y * side + x) * 3)];
-      pixel[0] = y < side / 2 ? 0 : 255;
-      pixel[2] = y < side / 2 ? 255 : 0;
-    }
-  }
-  // The form takes its icon as stored: a byte count, then a BMP file (bottom row first).
-  std::vector<std::uint8_t> file(54 + picture.bgr.size());
+// A square BMP file image (side a multiple of 4: rows need no padding), red
+// on top, blue below: a picture drawn bottom row first would be upside down.
+// The file holds it bottom row first.
+std::vector<std::uint8_t> RedOverBlueBmp(int side) {
+  const std::size_t row = static_cast<std::size_t>(side) * 3;
+  std::vector<std::uint8_t> file(54 + row * static_cast<std::size_t>(side));
   auto put32 = [&](std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
   };
@@ -688,38 +698,105 @@ TEST(TitleBarIcons, ShowTheFormsPicture) {
   put32(22, static_cast<std::uint32_t>(side));
   file[26] = 1;
   file[28] = 24;
-  const std::size_t row = static_cast<std::size_t>(side) * 3;
-  for (int y = 0; y < side; ++y) {
-    std::copy_n(&picture.bgr[static_cast<std::size_t>(side - 1 - y) * row], row, &file[54 + static_cast<std::size_t>(y) * row]);
+  for (int y = 0; y < side; ++y) {  // y counts from the bottom row
+    const bool red = y >= side / 2;
+    for (int x = 0; x < side; ++x) {
+      std::uint8_t* pixel = &file[54 + static_cast<std::size_t>(y) * row + static_cast<std::size_t>(x) * 3];
+      pixel[0] = red ? 0 : 255;
+      pixel[2] = red ? 255 : 0;
+    }
   }
+  return file;
+}
+
+// `icon` shows RedOverBlueBmp at `side` x `side`.
+void CheckRedOverBlue(HICON icon, int side, const std::string& name) {
+  EXPECT_TRUE(icon != nullptr) << name;
+  if (icon == nullptr) return;
+  int width = 0, height = 0;
+  const std::vector<std::uint8_t> pixels = IconPixels(icon, width, height);
+  EXPECT_EQ(width, side) << name;
+  EXPECT_EQ(height, side) << name;
+  if (pixels.empty()) return;
+  auto at = [&](int x, int y) { return &pixels[static_cast<std::size_t>((y * width + x) * 4)]; };
+  EXPECT_EQ(static_cast<int>(at(0, 0)[2]), 255) << name + ": red in the top left corner";
+  EXPECT_EQ(static_cast<int>(at(0, 0)[0]), 0) << name + ": no blue in the top left corner";
+  EXPECT_EQ(static_cast<int>(at(width - 1, height - 1)[0]), 255) << name + ": blue in the bottom right corner";
+  EXPECT_EQ(static_cast<int>(at(width - 1, height - 1)[2]), 0) << name + ": no red in the bottom right corner";
+}
+
+HICON IconOf(HWND window, WPARAM which) {
+  return reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
+}
+
+TEST(TitleBarIcons, ShowTheFormsPicture) {
+  Fixture f;
+  const int side = 4 * GetSystemMetrics(SM_CXSMICON);
+  // The form takes its icon as stored: a byte count, then a BMP file.
+  const std::vector<std::uint8_t> file = RedOverBlueBmp(side);
   std::vector<std::uint8_t> data(4);
   for (int i = 0; i < 4; ++i) data[i] = static_cast<std::uint8_t>(file.size() >> (8 * i));
   data.insert(data.end(), file.begin(), file.end());
   f.form->SetIconData(data);
   f.Create();
+  CheckRedOverBlue(IconOf(f.Main(), ICON_BIG), side, "big icon");
+  CheckRedOverBlue(IconOf(f.Main(), ICON_SMALL), GetSystemMetrics(SM_CXSMICON), "small icon");
+}
 
-  struct Case {
-    const char* name;
-    WPARAM which;
-    int side;
-  };
-  const Case cases[] = {{"big icon", ICON_BIG, side}, {"small icon", ICON_SMALL, GetSystemMetrics(SM_CXSMICON)}};
-  for (const Case& c : cases) {
-    const auto icon = reinterpret_cast<HICON>(SendMessageW(f.Main(), WM_GETICON, c.which, 0));
-    EXPECT_TRUE(icon != nullptr) << c.name;
-    if (icon == nullptr) continue;
-    int width = 0, height = 0;
-    const std::vector<std::uint8_t> pixels = IconPixels(icon, width, height);
-    EXPECT_EQ(width, c.side) << c.name;
-    EXPECT_EQ(height, c.side) << c.name;
-    if (pixels.empty()) continue;
-    auto at = [&](int x, int y) { return &pixels[static_cast<std::size_t>((y * width + x) * 4)]; };
-    EXPECT_EQ(static_cast<int>(at(0, 0)[2]), 255) << std::string(c.name) + ": red in the top left corner";
-    EXPECT_EQ(static_cast<int>(at(0, 0)[0]), 0) << std::string(c.name) + ": no blue in the top left corner";
-    EXPECT_EQ(static_cast<int>(at(width - 1, height - 1)[0]), 255)
-        << std::string(c.name) + ": blue in the bottom right corner";
-    EXPECT_EQ(static_cast<int>(at(width - 1, height - 1)[2]), 0)
-        << std::string(c.name) + ": no red in the bottom right corner";
+// The taskbar entry's icon is the application's, set by Initialize: the
+// "MAINICON" resource when there is one, else the system's default icon,
+// never the main window's.
+TEST(ApplicationIcon, IsMainIconOrTheSystemDefault) {
+  const int side = 2 * GetSystemMetrics(SM_CXSMICON);
+  static const std::vector<std::uint8_t> main_icon = RedOverBlueBmp(side);
+  // In this order: the resource list only grows.
+  for (const bool registered : {false, true}) {
+    const std::string name = registered ? "MAINICON registered" : "no MAINICON";
+    if (registered) LazarusResources().Add("MAINICON", "BMP", main_icon);
+    std::vector<std::string> errors;
+    Win32Backend* backend = nullptr;
+    TApplication application([&]() -> std::unique_ptr<Backend> {
+      auto made = std::make_unique<Win32Backend>([&](const std::string& message) { errors.push_back(message); });
+      backend = made.get();
+      return made;
+    });
+    application.SetTitle("Icon test");
+    application.Initialize();
+    const HWND window = backend->ApplicationHandle();
+    if (registered) {
+      CheckRedOverBlue(IconOf(window, ICON_BIG), side, name + ": big icon");
+      CheckRedOverBlue(IconOf(window, ICON_SMALL), GetSystemMetrics(SM_CXSMICON), name + ": small icon");
+    } else {
+      const auto id = reinterpret_cast<LPCWSTR>(IDI_APPLICATION);
+      EXPECT_TRUE(IconOf(window, ICON_BIG) != nullptr) << name + ": big icon";
+      EXPECT_EQ(IconOf(window, ICON_BIG), LoadIconW(nullptr, id)) << name + ": big icon";
+      EXPECT_EQ(IconOf(window, ICON_SMALL),
+                static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                              GetSystemMetrics(SM_CYSMICON), LR_SHARED)))
+          << name + ": small icon";
+    }
+
+    // Showing a main window with an icon of its own leaves the application's.
+    const HICON big_before = IconOf(window, ICON_BIG);
+    TForm form;
+    form.SetCaption("Icon form");
+    form.SetClientWidth(100);
+    form.SetClientHeight(100);
+    std::vector<std::uint8_t> data(4);
+    const std::vector<std::uint8_t> other = RedOverBlueBmp(2 * side);
+    for (int i = 0; i < 4; ++i) data[i] = static_cast<std::uint8_t>(other.size() >> (8 * i));
+    data.insert(data.end(), other.begin(), other.end());
+    form.SetIconData(data);
+    form.CreateWindowAndControls(*backend);
+    const HWND main = dynamic_cast<FormWindow&>(*form.Window()).Handle();
+    Script script({[&] {
+      EXPECT_EQ(IconOf(window, ICON_BIG), big_before) << name + ": application icon while the main window shows";
+      PostMessageW(main, WM_CLOSE, 0, 0);
+    }});
+    script.Start(main);
+    backend->Run(form);
+    EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(1)) << name + ": steps run";
+    for (const std::string& error : errors) ADD_FAILURE() << name + ": the back end showed a failure: " + error;
   }
 }
 
@@ -746,36 +823,49 @@ TEST(Run, ShowsTheWindowsAndEndsWhenTheMainWindowCloses) {
 }
 
 TEST(Minimising, TheMainWindowMinimisesTheApplication) {
-  Fixture f;
-  f.Add<TButton>("Button", 8, 8, 100, 20);
-  TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
-  memo.SetTabOrder(1);
-  f.Create();
-  const HWND main = f.Main();
-  const HWND application = f.backend->ApplicationHandle();
-  Script script({
-      [&] {
-        SetFocus(Fixture::Handle(memo));
-        SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-      },
-      [&] {
-        EXPECT_TRUE(IsIconic(application)) << "application window minimised";
-        EXPECT_FALSE(IsIconic(main)) << "main window itself not minimised";
-        EXPECT_FALSE(IsWindowVisible(main)) << "main window hidden with its owner";
-        SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
-      },
-      [&] {
-        EXPECT_FALSE(IsIconic(application)) << "application window restored";
-        EXPECT_TRUE(IsWindowVisible(main)) << "main window back";
-        EXPECT_EQ(GetActiveWindow(), main) << "active window after restoring";
-        EXPECT_EQ(GetFocus(), Fixture::Handle(memo)) << "focus after restoring";
-        EXPECT_EQ(f.activations, 2) << "activations: the first show and the restore";
-        PostMessageW(main, WM_CLOSE, 0, 0);
-      },
-  });
-  script.Start(main);
-  f.backend->Run(*f.form);
-  EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(3)) << "steps run before the window closed";
+  struct Case {
+    const char* name;
+    void (*minimise)(HWND main);
+  };
+  const Case cases[] = {
+      {"its minimise command", [](HWND main) { SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0); }},
+      // As another program or Show Desktop may do it.
+      {"ShowWindow on the main window itself", [](HWND main) { ShowWindow(main, SW_MINIMIZE); }},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.Add<TButton>("Button", 8, 8, 100, 20);
+    TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
+    memo.SetTabOrder(1);
+    f.Create();
+    const HWND main = f.Main();
+    const HWND application = f.backend->ApplicationHandle();
+    const std::string name = std::string(c.name) + ": ";
+    Script script({
+        [&] {
+          SetFocus(Fixture::Handle(memo));
+          c.minimise(main);
+        },
+        [&] {
+          EXPECT_TRUE(IsIconic(application)) << name + "application window minimised: its taskbar entry restores it";
+          EXPECT_FALSE(IsWindowVisible(main)) << name + "main window hidden with its owner";
+          // What the taskbar entry sends.
+          SendMessageW(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+        },
+        [&] {
+          EXPECT_FALSE(IsIconic(application)) << name + "application window restored";
+          EXPECT_TRUE(IsWindowVisible(main)) << name + "main window back";
+          EXPECT_FALSE(IsIconic(main)) << name + "main window back at its normal size";
+          EXPECT_EQ(GetActiveWindow(), main) << name + "active window after restoring";
+          EXPECT_EQ(GetFocus(), Fixture::Handle(memo)) << name + "focus after restoring";
+          EXPECT_EQ(f.activations, 2) << name + "activations: the first show and the restore";
+          PostMessageW(main, WM_CLOSE, 0, 0);
+        },
+    });
+    script.Start(main);
+    f.backend->Run(*f.form);
+    EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(3)) << name + "steps run before the window closed";
+  }
 }
 
 TEST(Closing, TheApplicationWindowClosesTheMainWindow) {
@@ -825,6 +915,242 @@ TEST(CreationFailures, NameTheWindowAndTheSystemError) {
   EXPECT_TRUE(message.find("CreateWindowEx") != std::string::npos) << "message: " + message;
   EXPECT_TRUE(message.find("(error 1400") != std::string::npos)
       << "message names the invalid window handle: " + message;
+}
+
+// ---- failures in OnCreate
+
+// A form whose OnCreate fails.
+class TFailingCreateForm : public TForm {
+  GUI_DECLARE_CLASS()
+
+ public:
+  void FormCreate(TObject*) { throw std::runtime_error("OnCreate failed"); }
+};
+
+// A form that, on its first activation, creates a TFailingCreateForm.
+class TCreatingForm : public TForm {
+  GUI_DECLARE_CLASS()
+
+ public:
+  void FormActivate(TObject*);
+};
+
+const ClassInfo& TFailingCreateForm::StaticClass() {
+  static const ClassInfo info = ClassBuilder<TFailingCreateForm>("TFailingCreateForm", &TForm::StaticClass())
+                                    .Method("FormCreate", &TFailingCreateForm::FormCreate)
+                                    .Build();
+  return info;
+}
+
+const ClassInfo& TCreatingForm::StaticClass() {
+  static const ClassInfo info = ClassBuilder<TCreatingForm>("TCreatingForm", &TForm::StaticClass())
+                                    .Method("FormActivate", &TCreatingForm::FormActivate)
+                                    .Build();
+  return info;
+}
+
+// Registered once, as a unit would at start-up: each form 200 x 100, with its handler.
+void RegisterStoredForm(const char* class_name, const char* event, const char* handler) {
+  using stream::StoredObject;
+  using stream::Value;
+  StoredObject root{class_name, std::string(class_name).substr(1), {}, {}, 0};
+  root.properties.push_back({"Caption", Value::Text(class_name), 0});
+  root.properties.push_back({"ClientWidth", Value::Integer(200), 0});
+  root.properties.push_back({"ClientHeight", Value::Integer(100), 0});
+  root.properties.push_back({event, Value::Identifier(handler), 0});
+  static std::vector<std::vector<std::uint8_t>> streams;
+  streams.push_back(stream::WriteStream(root));
+  LazarusResources().Add(class_name, "FORMDATA", streams.back());
+}
+
+// What one run saw of the failures the back end showed.
+struct CreateFailureRun {
+  Win32Backend* backend = nullptr;
+  bool inside_activation = false;  // TCreatingForm's FormActivate is running
+  bool went_on = false;            // the code after the failing CreateForm ran
+  struct Shown {
+    std::string message;
+    bool inside_activation;
+    bool main_window_showing;
+  };
+  std::vector<Shown> shown;
+};
+CreateFailureRun* g_run = nullptr;
+
+void TCreatingForm::FormActivate(TObject*) {
+  if (g_run->went_on) return;
+  g_run->inside_activation = true;
+  TFailingCreateForm* created = nullptr;
+  Application->CreateForm(created);
+  g_run->inside_activation = false;
+  g_run->went_on = created != nullptr;
+}
+
+// A failure in OnCreate is shown like any handler's, and the program goes on
+// with the form. Inside an activation it is shown once the activation is over.
+TEST(OnCreate, AFailureIsShownAndTheProgramGoesOn) {
+  static const bool registered = (RegisterStoredForm("TFailingCreateForm", "OnCreate", "FormCreate"),
+                                  RegisterStoredForm("TCreatingForm", "OnActivate", "FormActivate"), true);
+  (void)registered;
+  struct Case {
+    const char* name;
+    void (*entry)();
+  };
+  const Case cases[] = {
+      {"OnCreate of the main form, before Run",
+       [] {
+         Application->Initialize();
+         TFailingCreateForm* form = nullptr;
+         Application->CreateForm(form);
+         g_run->went_on = form != nullptr && Application->MainForm() == form;
+         Application->Run();
+       }},
+      {"OnCreate of a form created inside the main form's activation",
+       [] {
+         Application->Initialize();
+         TCreatingForm* form = nullptr;
+         Application->CreateForm(form);
+         Application->Run();
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.name) + ": ";
+    CreateFailureRun run;
+    g_run = &run;
+    Script script({[] {},  // what the activation posted comes after this step
+                   [&] { PostMessageW(run.backend->MainWindow()->Handle(), WM_CLOSE, 0, 0); }});
+    script.Start(nullptr);
+    const int status = RunApplication(c.entry, [&run]() -> std::unique_ptr<Backend> {
+      auto backend = std::make_unique<Win32Backend>([&run](const std::string& message) {
+        const HWND main = run.backend->MainWindow() ? run.backend->MainWindow()->Handle() : nullptr;
+        run.shown.push_back({message, run.inside_activation, main != nullptr && IsWindowVisible(main) != FALSE});
+      });
+      run.backend = backend.get();
+      return backend;
+    });
+    g_run = nullptr;
+    EXPECT_EQ(status, 0) << name + "exit status";
+    EXPECT_TRUE(run.went_on) << name + "the program went on after the failure";
+    EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(2)) << name + "steps run before the window closed";
+    EXPECT_EQ(run.shown.size(), static_cast<std::size_t>(1)) << name + "failures shown";
+    if (run.shown.empty()) continue;
+    EXPECT_EQ(run.shown[0].message, std::string("OnCreate failed")) << name + "message";
+    EXPECT_FALSE(run.shown[0].inside_activation) << name + "shown inside the activation";
+    if (c.entry == cases[1].entry) {
+      EXPECT_TRUE(run.shown[0].main_window_showing) << name + "shown while the window shows";
+    }
+  }
+}
+
+// Watches this thread's message boxes from a second thread, as a person
+// would read them: records each one's caption and text, and answers it OK.
+class MessageBoxWatcher {
+ public:
+  struct Seen {
+    std::wstring caption;
+    std::wstring text;
+  };
+
+  MessageBoxWatcher() : watched_thread_(GetCurrentThreadId()) {
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &Watch, this, 0, nullptr);
+  }
+  ~MessageBoxWatcher() {
+    Stop();
+    CloseHandle(stop_);
+  }
+  MessageBoxWatcher(const MessageBoxWatcher&) = delete;
+  MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
+
+  // Ends the watching; what was seen, in order.
+  const std::vector<Seen>& Stop() {
+    if (thread_ != nullptr) {
+      SetEvent(stop_);
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+      thread_ = nullptr;
+    }
+    return seen_;
+  }
+
+ private:
+  static DWORD WINAPI Watch(void* parameter) {
+    auto* self = static_cast<MessageBoxWatcher*>(parameter);
+    while (WaitForSingleObject(self->stop_, 20) == WAIT_TIMEOUT) {
+      EnumThreadWindows(self->watched_thread_, &Look, reinterpret_cast<LPARAM>(self));
+    }
+    return 0;
+  }
+
+  static BOOL CALLBACK Look(HWND window, LPARAM parameter) {
+    auto* self = reinterpret_cast<MessageBoxWatcher*>(parameter);
+    wchar_t class_name[16] = {};
+    GetClassNameW(window, class_name, 16);
+    if (!IsWindowVisible(window) || std::wstring(class_name) != L"#32770") return TRUE;
+    if (std::find(self->answered_.begin(), self->answered_.end(), window) != self->answered_.end()) return TRUE;
+    self->answered_.push_back(window);
+    constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
+    self->seen_.push_back({TextOf(window), TextOf(GetDlgItem(window, kMessageTextId))});
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+
+  DWORD watched_thread_;
+  HANDLE stop_ = nullptr;
+  HANDLE thread_ = nullptr;
+  std::vector<HWND> answered_;
+  std::vector<Seen> seen_;
+};
+
+// Before the back end exists only standard error would hear of a failure,
+// and a program started from the desktop has none: a message box says it.
+TEST(StartUp, AFailureWithNoBackEndIsShownInAMessageBox) {
+  struct Case {
+    const char* name;
+    bool take_the_window_class;  // registered here first, so the back end cannot register it
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the window class is taken", true, "Could not register the window class \"GuiApplicationWindow\""},
+      {"the back end cannot start", false, "cannot open the display"},
+  };
+  for (const Case& c : cases) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (c.take_the_window_class) {
+      WNDCLASSEXW taken{};
+      taken.cbSize = sizeof taken;
+      taken.lpfnWndProc = DefWindowProcW;
+      taken.hInstance = instance;
+      taken.lpszClassName = L"GuiApplicationWindow";
+      EXPECT_TRUE(RegisterClassExW(&taken) != 0) << std::string(c.name) + ": the class taken first";
+    }
+    const BackendFactory factory =
+        c.take_the_window_class ? BackendFactory([] { return std::make_unique<Win32Backend>(); })
+                                : BackendFactory([]() -> std::unique_ptr<Backend> {
+                                    throw std::runtime_error("cannot open the display");
+                                  });
+    static bool went_on;
+    went_on = false;
+    MessageBoxWatcher watcher;
+    const int status = RunApplication(
+        [] {
+          Application->SetTitle("Start-up test");
+          Application->Initialize();
+          went_on = true;
+        },
+        factory);
+    const std::vector<MessageBoxWatcher::Seen>& seen = watcher.Stop();
+    if (c.take_the_window_class) UnregisterClassW(L"GuiApplicationWindow", instance);
+
+    EXPECT_EQ(status, 1) << c.name;
+    EXPECT_FALSE(went_on) << std::string(c.name) + ": the entry block went on after the failure";
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(1)) << std::string(c.name) + ": message boxes shown";
+    if (seen.empty()) continue;
+    EXPECT_EQ(seen[0].caption, std::wstring(L"Start-up test")) << std::string(c.name) + ": caption";
+    const std::wstring expected(c.expected.begin(), c.expected.end());
+    EXPECT_TRUE(seen[0].text.find(expected) != std::wstring::npos)
+        << std::string(c.name) + ": text " + testing::PrintToString(seen[0].text);
+  }
 }
 
 }  // namespace

@@ -143,6 +143,11 @@ class HeadlessBackend : public Backend, private Person {
 
   Size ScreenSize() const override { return {kScreenWidth, kScreenHeight}; }
 
+  void SetApplicationIcon(const Bitmap* picture) override {
+    screen_.application_icon =
+        picture ? std::to_string(picture->width) + "x" + std::to_string(picture->height) : std::string("default");
+  }
+
   std::unique_ptr<FormPeer> CreateForm(TForm& form) override {
     WindowState window;
     window.caption = form.Caption();
@@ -249,6 +254,11 @@ class HeadlessBackend : public Backend, private Person {
 
 }  // namespace
 
+std::vector<FailureShown>& FailuresShownWithoutBackend() {
+  static std::vector<FailureShown> failures;
+  return failures;
+}
+
 BackendFactory MakeBackendFactory(Screen& screen) {
   return [&screen]() -> std::unique_ptr<Backend> { return std::make_unique<HeadlessBackend>(screen); };
 }
@@ -261,6 +271,13 @@ namespace gui {
 std::unique_ptr<Backend> CreateDefaultBackend() {
   static headless::Screen screen;
   return headless::MakeBackendFactory(screen)();
+}
+
+void ShowFailureWithoutBackend(const std::string& title, const std::string& message) noexcept {
+  try {
+    headless::FailuresShownWithoutBackend().push_back({title, message});
+  } catch (...) {
+  }
 }
 
 }  // namespace gui

@@ -75,12 +75,20 @@ struct Screen {
   std::function<void(std::string_view text)> before_append;
 
   std::string application_title;     // as the application carries it
+  std::string application_icon;      // "WxH" of its picture, "default" for the system's; "" before Initialize
   std::vector<std::string> events;    // "title ...", "window ...", "show", "activate", "deactivate", ...
   std::vector<std::string> errors;    // failures shown to the person
   std::vector<WindowState> windows;   // one per form window created
 };
 
 BackendFactory MakeBackendFactory(Screen& screen);
+
+// What ShowFailureWithoutBackend was given, in order; tests clear it.
+struct FailureShown {
+  std::string title;
+  std::string message;
+};
+std::vector<FailureShown>& FailuresShownWithoutBackend();
 
 // Replaces the tick count for the lifetime of this object.
 class ScopedTickCount {

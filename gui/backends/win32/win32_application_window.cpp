@@ -12,6 +12,10 @@ namespace {
 // Posted to itself when activated: the main window takes over the activation
 // once the activation that brought it here is complete.
 constexpr UINT kActivateMainWindow = WM_APP + 1;
+// Posted to itself when something minimised the main window directly.
+constexpr UINT kFollowMainWindow = WM_APP + 2;
+// Posted to itself when a failure waits to be shown.
+constexpr UINT kShowPendingErrors = WM_APP + 3;
 
 }  // namespace
 
@@ -50,13 +54,58 @@ void ApplicationWindow::SetIcon(const Bitmap& picture) {
   icons_ = std::move(icons);  // the old ones are no longer in use
 }
 
+void ApplicationWindow::SetDefaultIcon() {
+  // The system's shared icons: never destroyed, so not kept in icons_.
+  const auto id = reinterpret_cast<LPCWSTR>(IDI_APPLICATION);
+  const HICON big = LoadIconW(nullptr, id);
+  const auto small = static_cast<HICON>(
+      LoadImageW(nullptr, id, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  icons_ = WindowIcons{};
+}
+
 void ApplicationWindow::Show() { ShowWindow(handle_, SW_SHOWNOACTIVATE); }
 
+void ApplicationWindow::ShowMinimized(int show_command) {
+  main_window_hidden_ = true;
+  // Activated only when asked to be: a minimised start by a shortcut does not
+  // take the keyboard from the person's work.
+  ShowWindow(handle_, show_command == SW_SHOWMINIMIZED ? SW_SHOWMINIMIZED : SW_SHOWMINNOACTIVE);
+}
+
 void ApplicationWindow::Minimize() { ShowWindow(handle_, SW_MINIMIZE); }
+
+void ApplicationWindow::MainWindowMinimized() { PostMessageW(handle_, kFollowMainWindow, 0, 0); }
+
+void ApplicationWindow::ShowPendingErrorsLater() { PostMessageW(handle_, kShowPendingErrors, 0, 0); }
+
+// The taskbar entry is this window's: with the main window minimised and this
+// one not, the entry would stand for nothing the person can bring back.
+void ApplicationWindow::FollowMainWindow() {
+  FormWindow* main = backend_.MainWindow();
+  if (main == nullptr || main->Closed() || !IsIconic(main->Handle())) return;
+  if (IsIconic(handle_)) {
+    HideMainWindow();
+  } else {
+    Minimize();  // hides the main window in WM_SIZE
+  }
+}
+
+void ApplicationWindow::HideMainWindow() {
+  FormWindow* main = backend_.MainWindow();
+  if (main == nullptr || main->Closed() || !IsWindowVisible(main->Handle())) return;
+  main_window_hidden_ = true;
+  ShowWindow(main->Handle(), SW_HIDE);
+}
 
 void ApplicationWindow::ActivateMainWindow() {
   FormWindow* main = backend_.MainWindow();
   if (main == nullptr || main->Closed() || IsIconic(handle_)) return;
+  if (IsIconic(main->Handle())) {
+    ShowWindow(main->Handle(), SW_RESTORE);  // shows and activates it
+    return;
+  }
   // A message box or other window the main window is waiting for goes first.
   HWND target = GetLastActivePopup(main->Handle());
   if (target == nullptr || !IsWindowVisible(target) || !IsWindowEnabled(target)) target = main->Handle();
@@ -72,16 +121,15 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       if (wparam == SIZE_MINIMIZED) {
         // Windows hides an owner's windows with it; done here too, so that
         // it holds however the minimising came about.
-        if (!main->Closed() && IsWindowVisible(main->Handle())) {
-          main_window_hidden_ = true;
-          ShowWindow(main->Handle(), SW_HIDE);
-        }
+        HideMainWindow();
       } else if (wparam == SIZE_RESTORED && main_window_hidden_) {
         main_window_hidden_ = false;
         if (main->Closed()) break;
         // Activated once the restore is over: activated now, it would lose
-        // the activation to this window and be activated again.
-        ShowWindow(main->Handle(), SW_SHOWNA);
+        // the activation to this window and be activated again. A main
+        // window minimised by itself is restored then too, as restoring it
+        // activates it.
+        if (!IsIconic(main->Handle())) ShowWindow(main->Handle(), SW_SHOWNA);
         PostMessageW(handle_, kActivateMainWindow, 0, 0);
       }
       break;
@@ -93,6 +141,12 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     case kActivateMainWindow:
       ActivateMainWindow();
+      return 0;
+    case kFollowMainWindow:
+      FollowMainWindow();
+      return 0;
+    case kShowPendingErrors:
+      backend_.ShowPendingErrors();
       return 0;
     case WM_CLOSE:
       // Closing the application (from its taskbar entry) is closing the main

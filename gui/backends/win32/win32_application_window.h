@@ -29,9 +29,21 @@ class ApplicationWindow {
   void SetTitle(const std::string& title);
   // The taskbar entry's icon.
   void SetIcon(const Bitmap& picture);
+  // The system's default application icon.
+  void SetDefaultIcon();
   // Puts the entry on the taskbar without taking the activation from the forms.
   void Show();
+  // Only the taskbar entry, minimised (by `show_command`, as the program was
+  // started): restoring it shows the main window, which the back end has
+  // left hidden.
+  void ShowMinimized(int show_command);
   void Minimize();
+  // Something minimised the main window itself (not through its minimise
+  // command): the application follows it to the taskbar, once the
+  // minimising is over.
+  void MainWindowMinimized();
+  // Has the back end show its waiting failures once the message loop is back.
+  void ShowPendingErrorsLater();
 
   // For the window procedure.
   void Attach(HWND window) { handle_ = window; }
@@ -40,6 +52,8 @@ class ApplicationWindow {
 
  private:
   void ActivateMainWindow();
+  void FollowMainWindow();
+  void HideMainWindow();
 
   Win32Backend& backend_;
   HWND handle_ = nullptr;

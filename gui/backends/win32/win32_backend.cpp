@@ -8,6 +8,7 @@
 #include "gui/backends/win32/win32_controls.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_form.h"
+#include "gui/backends/win32/win32_startup.h"
 #include "gui/backends/win32/win32_text.h"
 #include "gui/backends/win32/win32_window_procedure.h"
 #include "gui/core/error.h"
@@ -23,6 +24,21 @@ HINSTANCE StartWindowSystem() {
   controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
   return GetModuleHandleW(nullptr);
+}
+
+// Shift+F10 asks the focused control for its context menu, and that is all
+// it does. The default handling also counts it as F10, whose release enters
+// the menu mode of the system menu (under Wine), where the person's next keys
+// or click could pick Close. Returns true when the key was handled here.
+bool HandleContextMenuKey(const MSG& message) {
+  if ((message.message != WM_SYSKEYDOWN && message.message != WM_SYSKEYUP) || message.wParam != VK_F10 ||
+      !(GetKeyState(VK_SHIFT) & 0x8000)) {
+    return false;
+  }
+  if (message.message == WM_SYSKEYDOWN) {
+    SendMessageW(message.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(message.hwnd), MAKELPARAM(-1, -1));
+  }
+  return true;
 }
 
 HBRUSH ButtonFace() { return reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)); }
@@ -59,6 +75,15 @@ void Win32Backend::SetApplicationTitle(const std::string& title) {
 
 Size Win32Backend::ScreenSize() const { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
+void Win32Backend::SetApplicationIcon(const Bitmap* picture) {
+  ApplicationWindow& application = EnsureApplicationWindow();
+  if (picture != nullptr) {
+    application.SetIcon(*picture);
+  } else {
+    application.SetDefaultIcon();
+  }
+}
+
 std::unique_ptr<FormPeer> Win32Backend::CreateForm(TForm& form) {
   const HWND owner = EnsureApplicationWindow().Handle();
   forms_.reserve(forms_.size() + 1);  // so that a window once made is always listed
@@ -68,6 +93,8 @@ std::unique_ptr<FormPeer> Win32Backend::CreateForm(TForm& form) {
 }
 
 void Win32Backend::MinimizeApplication() { EnsureApplicationWindow().Minimize(); }
+
+void Win32Backend::MainWindowMinimized() { EnsureApplicationWindow().MainWindowMinimized(); }
 
 void Win32Backend::FormDestroyed(const FormWindow& window) noexcept {
   if (main_window_ == &window) main_window_ = nullptr;
@@ -82,27 +109,62 @@ void Win32Backend::Run(TForm& main_form) {
   if (window == nullptr) throw Error("Run needs the main form's window, made by this back end");
   main_window_ = window;
   ApplicationWindow& application = EnsureApplicationWindow();
-  if (main_form.Icon()) application.SetIcon(*main_form.Icon());
-  application.Show();
-  window->Show();
+  if (const int minimize = StartupMinimizeCommand()) {
+    // As asked by whoever started the program: the taskbar entry only. The
+    // window shows, and is first activated, when the person restores it.
+    window->PrepareToShow();
+    application.ShowMinimized(minimize);
+  } else {
+    application.Show();
+    window->Show();
+  }
 
   // Until WM_QUIT, which closing the main window posts. The dialog manager
   // gives the main window Tab, Shift+Tab and Enter as a dialog box has them.
   MSG message;
   for (;;) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) return;
+    if (got == 0) {
+      ShowPendingErrors();  // none is lost when the window closed first
+      return;
+    }
     if (got == -1) ThrowLastError("The message loop failed (GetMessage)");
+    if (HandleContextMenuKey(message)) continue;
     if (main_window_ != nullptr && IsDialogMessageW(main_window_->Handle(), &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
 }
 
+void Win32Backend::Activated(TForm& form) noexcept {
+  ++activations_running_;
+  form.Activated();
+  --activations_running_;
+}
+
+void Win32Backend::ShowPendingErrors() noexcept {
+  std::vector<std::string> errors;
+  errors.swap(pending_errors_);
+  for (const std::string& message : errors) DisplayError(message);
+}
+
 void Win32Backend::ShowError(const std::string& message) noexcept {
   std::fputs(message.c_str(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+  if (activations_running_ > 0 && application_window_) {
+    try {
+      pending_errors_.push_back(message);
+      application_window_->ShowPendingErrorsLater();
+      return;
+    } catch (...) {
+      // No room to keep it: shown at once rather than not at all.
+    }
+  }
+  DisplayError(message);
+}
+
+void Win32Backend::DisplayError(const std::string& message) noexcept {
   try {
     if (error_display_) {
       error_display_(message);

@@ -29,6 +29,7 @@ class Win32Backend final : public Backend {
 
   void SetApplicationTitle(const std::string& title) override;
   Size ScreenSize() const override;
+  void SetApplicationIcon(const Bitmap* picture) override;
   std::unique_ptr<FormPeer> CreateForm(TForm& form) override;
   void Run(TForm& main_form) override;
   void ShowError(const std::string& message) noexcept override;
@@ -43,10 +44,20 @@ class Win32Backend final : public Backend {
   FormWindow* MainWindow() const { return main_window_; }
   // Minimising a form minimises the application: its taskbar entry stands for all forms.
   void MinimizeApplication();
+  // The main window was minimised by something other than its minimise command.
+  void MainWindowMinimized();
   void FormDestroyed(const FormWindow& window) noexcept;
+
+  // Runs the form's OnActivate. A failure shown meanwhile waits until the
+  // activation is over: a message box is a modal loop of its own, and one
+  // inside WM_ACTIVATE would run before the activation is complete.
+  void Activated(TForm& form) noexcept;
+  // Shows the failures that waited for an activation to end.
+  void ShowPendingErrors() noexcept;
 
  private:
   ApplicationWindow& EnsureApplicationWindow();
+  void DisplayError(const std::string& message) noexcept;
 
   HINSTANCE instance_;
   ErrorDisplay error_display_;
@@ -59,6 +70,8 @@ class Win32Backend final : public Backend {
   // Every form window alive, to find the main form's.
   std::vector<FormWindow*> forms_;
   FormWindow* main_window_ = nullptr;
+  int activations_running_ = 0;
+  std::vector<std::string> pending_errors_;
 };
 
 }  // namespace gui::win32

@@ -103,16 +103,23 @@ DWORD MemoStyle(const TMemo& memo) {
   return style;
 }
 
+// Keys a multi-line edit control claims that the form handles instead.
+bool LeftToTheForm(const MSG& key) {
+  return key.message == WM_KEYDOWN && (key.wParam == VK_TAB || key.wParam == VK_ESCAPE);
+}
+
 // The memo's own window procedure, seen first: IsDialogMessage moves the
 // focus on Tab only when the focused control does not claim the key, and a
-// multi-line edit control claims every key.
+// multi-line edit control claims every key. Escape is kept from the control
+// altogether: once asked for its keys by the dialog manager, it closes its
+// parent window on Escape, and closing the window is the person's own choice.
 LRESULT CALLBACK MemoSubclassProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                        DWORD_PTR backend) {
   try {
+    if (message == WM_KEYDOWN && wparam == VK_ESCAPE) return 0;
     LRESULT result = DefSubclassProc(window, message, wparam, lparam);
-    if (message == WM_GETDLGCODE && lparam != 0) {
-      const MSG& key = *reinterpret_cast<const MSG*>(lparam);
-      if (key.message == WM_KEYDOWN && key.wParam == VK_TAB) result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
+    if (message == WM_GETDLGCODE && lparam != 0 && LeftToTheForm(*reinterpret_cast<const MSG*>(lparam))) {
+      result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
     }
     return result;
   } catch (...) {

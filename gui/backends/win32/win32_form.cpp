@@ -98,9 +98,13 @@ void FormWindow::SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer
   first_focus_ = first_focus != nullptr ? ChildHandle(*first_focus) : nullptr;
 }
 
-void FormWindow::Show() {
+void FormWindow::PrepareToShow() {
   // Activation gives the focus to the saved control, the first time too.
   saved_focus_ = first_focus_;
+}
+
+void FormWindow::Show() {
+  PrepareToShow();
   ShowWindow(handle_, SW_SHOWNORMAL);
   if (first_focus_ != nullptr && GetActiveWindow() == handle_ && GetFocus() != first_focus_) SetFocus(first_focus_);
   UpdateWindow(handle_);
@@ -149,12 +153,17 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
+        active_ = false;
         RememberFocus();
         return 0;
       }
       if (HIWORD(wparam) != 0) break;  // activated while minimised: nothing to focus
       if (!RestoreFocus()) SetFocus(handle_);
-      form_.Activated();  // last: the program's handler may do anything
+      // Once per becoming active: restoring a minimised window and bringing
+      // it to the foreground may each report the same activation.
+      if (active_) return 0;
+      active_ = true;
+      backend_.Activated(form_);  // last: the program's handler may do anything
       return 0;
     case WM_SETFOCUS:
       // The window itself holds nothing to type into.
@@ -176,6 +185,11 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         backend_.MinimizeApplication();
         return 0;
       }
+      break;
+    case WM_SIZE:
+      // Minimised directly (ShowWindow from another program, Show Desktop):
+      // the application goes with it, or its taskbar entry could not bring it back.
+      if (wparam == SIZE_MINIMIZED && backend_.MainWindow() == this) backend_.MainWindowMinimized();
       break;
     case WM_CLOSE:
       // Hidden, not destroyed: the form's peer owns the window and frees it.

@@ -45,6 +45,9 @@ class FormWindow final : public FormPeer {
 
   // Shows the window with the keyboard focus where the tab cycle starts.
   void Show();
+  // What Show does short of showing: the control that gets the focus on the
+  // first activation.
+  void PrepareToShow();
 
   // For the window procedure.
   void Attach(HWND window) { handle_ = window; }
@@ -69,6 +72,8 @@ class FormWindow final : public FormPeer {
   // The control that had the focus when the window was last deactivated.
   HWND saved_focus_ = nullptr;
   bool closed_ = false;
+  // Between an activation and the next deactivation.
+  bool active_ = false;
   int next_control_id_ = 101;
 };
 

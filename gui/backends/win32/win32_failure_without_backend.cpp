@@ -1,0 +1,21 @@
+// A failure before the back end runs (or when it could not start): a message
+// box of its own, since a program started from the desktop has no console.
+#include <windows.h>
+
+#include "gui/backends/win32/win32_text.h"
+#include "gui/core/backend.h"
+
+namespace gui {
+
+void ShowFailureWithoutBackend(const std::string& title, const std::string& message) noexcept {
+  try {
+    const std::wstring text = win32::Widen(message);
+    const std::wstring caption = win32::Widen(title.empty() ? std::string("Error") : title);
+    // No window to belong to: in front of whatever the person is doing.
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK | MB_SETFOREGROUND | MB_TASKMODAL);
+  } catch (...) {
+    // Standard error has it; nothing else is left to tell the person with.
+  }
+}
+
+}  // namespace gui
