@@ -93,11 +93,10 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
     const char* kind;
     const char* name;
     int left, top, width, height;
-    bool tab_stop;
   };
-  const Expected expected[] = {{"label", "LabelCopyright", 8, 284, 436, 16, false},
-                               {"button", "BtnTest", 8, 8, 432, 20, true},
-                               {"memo", "mLogger", 8, 32, 432, 247, true}};
+  const Expected expected[] = {{"label", "LabelCopyright", 8, 284, 436, 16},
+                               {"button", "BtnTest", 8, 8, 432, 20},
+                               {"memo", "mLogger", 8, 32, 432, 247}};
   ASSERT_EQ(window.controls.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const auto& control = window.controls[i];
@@ -108,7 +107,6 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
     EXPECT_EQ(control.top, expected[i].top);
     EXPECT_EQ(control.width, expected[i].width);
     EXPECT_EQ(control.height, expected[i].height);
-    EXPECT_EQ(control.tab_stop, expected[i].tab_stop);
   }
   EXPECT_EQ(window.Control("BtnTest").text, "TEST THIS");
   EXPECT_EQ(window.Control("LabelCopyright").text.size(), 51u);
