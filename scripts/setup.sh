@@ -8,6 +8,7 @@ packages=(
   wine wine64 fonts-wine xvfb xdotool x11-utils imagemagick         # running it for real
   python3 python3-pefile                                            # end-to-end and file checks
   clang-14 libclang-rt-14-dev valgrind                              # fuzzing, sanitizers, leaks
+  clang-format-14 clang-tidy-14                                     # layout and lint stages
 )
 
 missing=()

@@ -23,6 +23,8 @@ stage() {
   fi
 }
 
+stage "C++ layout (clang-format)" scripts/test-format.sh
+stage "lint of the host-built code (clang-tidy)" scripts/test-tidy.sh
 stage "host tests" ctest --preset host
 stage "host tests under sanitizers" scripts/test-sanitizers.sh
 stage "whole program under valgrind" scripts/test-valgrind.sh

@@ -119,6 +119,7 @@ TEST(FormParser, ReadsEveryValueSyntax) {
       "  Long = '" + std::string(300, 'x') + "'\n"
       "  Flags = [ biSystemMenu,biMinimize ]\n"
       "  NoFlags = []\n"
+      "  SpacedNoFlags = [ ]\n"
       "  Yes = True\n"
       "  No = False\n"
       "  Nothing = nil\n"
@@ -149,6 +150,7 @@ TEST(FormParser, ReadsEveryValueSyntax) {
           {"Long", Value::Text(std::string(300, 'x'))},
           {"Flags", Value::Set({"biSystemMenu", "biMinimize"})},
           {"NoFlags", Value::Set({})},
+          {"SpacedNoFlags", Value::Set({})},
           {"Yes", Value::Boolean(true)},
           {"No", Value::Boolean(false)},
           {"Nothing", Value::NilValue()},

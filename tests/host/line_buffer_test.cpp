@@ -1,5 +1,5 @@
 // The log's line store: lines read back intact across block boundaries,
-// whatever their length.
+// whatever their length, and past the first chunk of line starts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +31,16 @@ TEST(LineBuffer, ReadsBackEveryLineAcrossBlocks) {
     ASSERT_EQ(buffer.Line(i), expected[i]) << "line " << i << " of length " << lengths[i];
   }
   EXPECT_THROW(buffer.Line(expected.size()), gui::Error);
+}
+
+// Line starts are kept in chunks of 65,536; a few lines past the first chunk
+// read back each from its own start.
+TEST(LineBuffer, ReadsBackEveryLinePastTheFirstChunkOfLineStarts) {
+  const std::size_t kLines = (std::size_t{1} << 16) + 3;
+  gui::LineBuffer buffer;
+  for (std::size_t i = 0; i < kLines; ++i) Append(buffer, std::to_string(i));
+  ASSERT_EQ(buffer.Count(), kLines);
+  for (std::size_t i = 0; i < kLines; ++i) ASSERT_EQ(buffer.Line(i), std::to_string(i)) << "line " << i;
 }
 
 TEST(LineBuffer, AReservationWithoutCommitLeavesTheLinesAsTheyWere) {

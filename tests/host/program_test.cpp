@@ -96,11 +96,10 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
     const char* kind;
     const char* name;
     int left, top, width, height;
-    bool tab_stop;
   };
-  const Expected expected[] = {{"label", "LabelCopyright", 8, 284, 436, 16, false},
-                               {"button", "BtnTest", 8, 8, 432, 20, true},
-                               {"memo", "mLogger", 8, 32, 432, 247, true}};
+  const Expected expected[] = {{"label", "LabelCopyright", 8, 284, 436, 16},
+                               {"button", "BtnTest", 8, 8, 432, 20},
+                               {"memo", "mLogger", 8, 32, 432, 247}};
   ASSERT_EQ(window.controls.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const auto& control = window.controls[i];
@@ -111,7 +110,6 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
     EXPECT_EQ(control.top, expected[i].top);
     EXPECT_EQ(control.width, expected[i].width);
     EXPECT_EQ(control.height, expected[i].height);
-    EXPECT_EQ(control.tab_stop, expected[i].tab_stop);
   }
   EXPECT_EQ(window.Control("BtnTest").text, "TEST THIS");
   EXPECT_EQ(window.Control("LabelCopyright").text.size(), 51u);
@@ -184,20 +182,33 @@ TEST(Program, ManyPressesKeepEveryLineInOrder) {
   }
 }
 
+// Whatever a handler throws, a library error or anything else, is shown and
+// the program goes on.
 TEST(Program, AFailedPressIsShownAndTheProgramGoesOn) {
-  bool fail = false;
-  gui::headless::ScopedTickCount clock([&]() -> std::uint32_t {
-    if (fail) throw std::bad_alloc();
-    return 42;
-  });
-  std::vector<std::string> lines;
-  auto result = RunProgram({Press(Key::Space), [&](Person&) { fail = true; }, Press(Key::Space),
-                            [&](Person&) { fail = false; }, Press(Key::Space),
-                            [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
-  EXPECT_EQ(result.status, 0);
-  ASSERT_EQ(result.screen.errors.size(), 1u);
-  EXPECT_NE(result.screen.errors[0].find("bad_alloc"), std::string::npos) << result.screen.errors[0];
-  EXPECT_EQ(lines, WithBanner({"TEST completed at 42", "TEST completed at 42"}));
+  struct Case {
+    const char* name;
+    void (*fail)();
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+      {"not a std::exception", [] { throw 42; }, "an unknown failure"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool fail = false;
+    gui::headless::ScopedTickCount clock([&]() -> std::uint32_t {
+      if (fail) c.fail();
+      return 42;
+    });
+    std::vector<std::string> lines;
+    auto result = RunProgram({Press(Key::Space), [&](Person&) { fail = true; }, Press(Key::Space),
+                              [&](Person&) { fail = false; }, Press(Key::Space),
+                              [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.screen.errors, std::vector<std::string>{c.shown});
+    EXPECT_EQ(lines, WithBanner({"TEST completed at 42", "TEST completed at 42"}));
+  }
 }
 
 TEST(Program, ABannerThatFailsPartWayIsNotWrittenAgain) {

@@ -145,30 +145,45 @@ TEST(StreamWriter, RefusesWhatTheFormatCannotHold) {
   struct Case {
     const char* name;
     StoredObject tree;
+    std::string message;
   };
   Value short_too_long = Value::Text(std::string(300, 'x'));
   short_too_long.tag = Tag::String;
-  Value int8_too_big = Value::Integer(200);
-  int8_too_big.tag = Tag::Int8;
   Value odd_wide = Raw(Tag::WideString, {'h', 0, 'i'});
+  const std::string flags_name(0xF0, 'T');
   const Case cases[] = {
-      {"empty class name", {"", "a", {}, {}}},
-      {"empty component name", {"TA", "", {}, {}}},
-      {"empty property name", {"TA", "a", {{"", Value::Integer(1)}}, {}}},
-      {"class name that would read as flags", {std::string(0xF0, 'T'), "a", {}, {}}},
-      {"name over 255 bytes", {"TA", std::string(256, 'n'), {}, {}}},
-      {"short string over 255 bytes", {"TA", "a", {{"P", short_too_long}}, {}}},
-      {"int8 out of its range", {"TA", "a", {{"P", int8_too_big}}, {}}},
-      {"null value", {"TA", "a", {{"P", Raw(Tag::Null, {})}}, {}}},
-      {"collection value", {"TA", "a", {{"P", Raw(Tag::Collection, {})}}, {}}},
-      {"extended of 9 bytes", {"TA", "a", {{"P", Raw(Tag::Extended, Bytes(9))}}, {}}},
-      {"wide string of odd size", {"TA", "a", {{"P", odd_wide}}, {}}},
-      {"empty set member", {"TA", "a", {{"P", Value::Set({"a", ""})}}, {}}},
-      {"null inside a list", {"TA", "a", {{"P", Value::List({Raw(Tag::Null, {})})}}, {}}},
-      {"bad child", {"TA", "a", {}, {{"TB", "", {}, {}}}}},
+      {"empty class name", {"", "a", {}, {}}, "an empty class name"},
+      {"empty component name", {"TA", "", {}, {}}, "an empty component name"},
+      {"empty property name", {"TA", "a", {{"", Value::Integer(1)}}, {}}, "an empty property name"},
+      {"class name that would read as flags", {flags_name, "a", {}, {}}, "class name too long: " + flags_name},
+      {"name over 255 bytes", {"TA", std::string(256, 'n'), {}, {}},
+       "a component name of 256 bytes is too long for a short string (255 at most)"},
+      {"short string over 255 bytes", {"TA", "a", {{"P", short_too_long}}, {}},
+       "a string of 300 bytes is too long for a short string (255 at most)"},
+      {"int8 out of its range", {"TA", "a", {{"P", IntegerAs(Tag::Int8, 200)}}, {}},
+       "200 is out of range for int8 (-128 to 127)"},
+      {"int16 out of its range", {"TA", "a", {{"P", IntegerAs(Tag::Int16, 40000)}}, {}},
+       "40000 is out of range for int16 (-32768 to 32767)"},
+      {"int32 out of its range",
+       {"TA", "a", {{"P", IntegerAs(Tag::Int32, std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1)}}, {}},
+       "-2147483649 is out of range for int32 (-2147483648 to 2147483647)"},
+      {"null value", {"TA", "a", {{"P", Raw(Tag::Null, {})}}, {}}, "cannot write a null value"},
+      {"collection value", {"TA", "a", {{"P", Raw(Tag::Collection, {})}}, {}}, "cannot write a collection value"},
+      {"extended of 9 bytes", {"TA", "a", {{"P", Raw(Tag::Extended, Bytes(9))}}, {}},
+       "a value of type extended takes 10 bytes, not 9"},
+      {"wide string of odd size", {"TA", "a", {{"P", odd_wide}}, {}}, "a wide string needs an even number of bytes"},
+      {"empty set member", {"TA", "a", {{"P", Value::Set({"a", ""})}}, {}}, "an empty set member"},
+      {"null inside a list", {"TA", "a", {{"P", Value::List({Raw(Tag::Null, {})})}}, {}}, "cannot write a null value"},
+      {"bad child", {"TA", "a", {}, {{"TB", "", {}, {}}}}, "an empty component name"},
   };
   for (const Case& c : cases) {
-    EXPECT_THROW(WriteStream(c.tree), gui::Error) << c.name;
+    SCOPED_TRACE(c.name);
+    try {
+      WriteStream(c.tree);
+      ADD_FAILURE() << "written without complaint";
+    } catch (const gui::Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
   }
 }
 

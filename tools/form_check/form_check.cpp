@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,37 +25,61 @@
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
-#include "source_map.h"
 
 namespace {
 
-std::string Place(const std::string& file, formc::SourcePosition at) {
+using formc::ObjectPlaces;
+using formc::SourcePosition;
+using gui::stream::StoredObject;
+
+std::string Place(const std::string& file, SourcePosition at) {
   return file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+}
+
+// The latest start of an object, property name or value at or before a stream byte.
+struct Latest {
+  explicit Latest(std::size_t wanted) : wanted(wanted) {}
+
+  std::size_t wanted;
+  std::size_t offset = 0;
+  SourcePosition at;
+
+  void Consider(std::size_t start, SourcePosition place) {
+    if (start <= wanted && start >= offset) offset = start, at = place;
+  }
+};
+
+// `stored` is the description's stored form as read back, with the offsets
+// of its parts; `places` has the same shape.
+void FindPlace(const ObjectPlaces& places, const StoredObject& stored, Latest& latest) {
+  latest.Consider(stored.offset, places.name);
+  for (std::size_t i = 0; i < stored.properties.size(); ++i) {
+    latest.Consider(stored.properties[i].offset, places.properties[i].name);
+    latest.Consider(stored.properties[i].value.offset, places.properties[i].value);
+  }
+  for (std::size_t i = 0; i < stored.children.size(); ++i) FindPlace(places.children[i], stored.children[i], latest);
 }
 
 // Returns the class name of the form the description holds.
 std::string CheckForm(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw gui::Error(file + ": cannot read the form description");
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  const auto root = formc::ParseForm(text, file, std::filesystem::path(file).parent_path());
+  ObjectPlaces places;
+  const StoredObject root = formc::ParseFormFile(file, &places);
   const std::vector<std::uint8_t> bytes = gui::stream::WriteStream(root);
 
-  const formc::ObjectSource source = formc::MapSource(text);
-  const formc::SourcePosition root_at = source.at;
   const gui::ClassInfo* type = gui::FindClass(root.class_name);
   if (type == nullptr) {
-    throw gui::Error(Place(file, root_at) + "no class " + root.class_name + " is registered in the program");
+    throw gui::Error(Place(file, places.name) + "no class " + root.class_name + " is registered in the program");
   }
   std::unique_ptr<gui::TComponent> component = type->IsCreatable() ? type->Create() : nullptr;
   auto* form = dynamic_cast<gui::TForm*>(component.get());
-  if (form == nullptr) throw gui::Error(Place(file, root_at) + root.class_name + " is not a creatable form class");
+  if (form == nullptr) throw gui::Error(Place(file, places.name) + root.class_name + " is not a creatable form class");
 
   try {
     gui::LoadForm(*form, bytes);
   } catch (const gui::stream::StreamError& e) {
-    const formc::SourcePosition at = formc::FindSource(source, gui::stream::ReadStream(bytes), e.offset());
-    throw gui::Error(Place(file, at) + e.fault());
+    Latest latest(e.offset());
+    FindPlace(places, gui::stream::ReadStream(bytes), latest);
+    throw gui::Error(Place(file, latest.at) + e.fault());
   }
   const gui::TLResource* registered = gui::LazarusResources().Find(root.class_name);
   if (registered == nullptr || !std::equal(registered->content.begin(), registered->content.end(), bytes.begin(),

@@ -67,7 +67,8 @@ class Parser {
   Parser(std::string_view text, const std::string& file, const std::filesystem::path& base_dir)
       : text_(text), file_(file), base_dir_(base_dir) {}
 
-  StoredObject ParseRoot() {
+  StoredObject ParseRoot(ObjectPlaces& places) {
+    places = {};
     if (const std::size_t bad = FindInvalidUtf8(text_); bad != std::string_view::npos) {
       while (pos_ < bad) Advance();
       char byte[8];
@@ -75,18 +76,19 @@ class Parser {
       Fail(std::string("byte ") + byte + " is not valid UTF-8; the form text must be UTF-8");
     }
     SkipSpace();
-    StoredObject root = ParseObject(0);
+    StoredObject root = ParseObject(0, places);
     SkipSpace();
     if (!AtEnd()) Fail("unexpected text after the final 'end'");
     return root;
   }
 
  private:
-  StoredObject ParseObject(int depth) {
+  StoredObject ParseObject(int depth, ObjectPlaces& places) {
     if (depth > kMaxDepth) Fail("objects nested deeper than " + std::to_string(kMaxDepth));
     ExpectWord("object");
     StoredObject object;
     SkipSpace();
+    places.name = Position(Here());
     object.name = ParseAnyName("an object name");
     SkipSpace();
     Expect(':');
@@ -104,7 +106,8 @@ class Parser {
         if (word == "end") break;
         if (word == "object") {
           Rewind(start);
-          object.children.push_back(ParseObject(depth + 1));
+          places.children.emplace_back();
+          object.children.push_back(ParseObject(depth + 1, places.children.back()));
           continue;
         }
       } else {
@@ -119,6 +122,7 @@ class Parser {
       Advance();
       SkipLineSpace();
       if (AtLineEnd()) Fail("missing value: the value of " + Quoted(word) + " starts on the line of its '='");
+      places.properties.push_back({Position(start), Position(Here())});
       object.properties.push_back({word, ParseValue(depth), 0});
       SkipLineSpace();
       if (!AtLineEnd()) Fail("unexpected text after the value of " + Quoted(word));
@@ -521,6 +525,7 @@ class Parser {
   }
 
   Mark Here() const { return {pos_, line_, column_}; }
+  static SourcePosition Position(const Mark& mark) { return {mark.line, mark.column}; }
   void Rewind(const Mark& mark) { pos_ = mark.pos, line_ = mark.line, column_ = mark.column; }
   bool AtEnd() const { return pos_ >= text_.size(); }
   char Peek() const { return text_[pos_]; }
@@ -561,15 +566,17 @@ class Parser {
 
 }  // namespace
 
-StoredObject ParseForm(std::string_view text, const std::string& file, const std::filesystem::path& base_dir) {
+StoredObject ParseForm(std::string_view text, const std::string& file, const std::filesystem::path& base_dir,
+                       ObjectPlaces* places) {
   const std::string normalized = Normalized(text);
-  return Parser(normalized, file, base_dir).ParseRoot();
+  ObjectPlaces unwanted;
+  return Parser(normalized, file, base_dir).ParseRoot(places != nullptr ? *places : unwanted);
 }
 
-StoredObject ParseFormFile(const std::filesystem::path& path) {
+StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places) {
   const std::vector<std::uint8_t> bytes = ReadPlainFile(path, kMaxFormText, "form description");
   const std::string text(bytes.begin(), bytes.end());
-  return ParseForm(text, path.string(), path.parent_path());
+  return ParseForm(text, path.string(), path.parent_path(), places);
 }
 
 }  // namespace formc

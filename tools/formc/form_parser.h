@@ -35,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/core/stream/stored_object.h"
 
@@ -46,10 +47,31 @@ class ParseError : public std::runtime_error {
   ParseError(const std::string& file, int line, int column, const std::string& message);
 };
 
+// A place in a description: line and column, from 1; a column counts
+// characters, not bytes.
+struct SourcePosition {
+  int line = 1;
+  int column = 1;
+  friend bool operator==(const SourcePosition&, const SourcePosition&) = default;
+};
+
+// Where an object of a description and its parts start, in the shape of the
+// stored object read from it: its properties and children in the same order,
+// so that a fault found later in the stored form can be shown in the text.
+struct ObjectPlaces {
+  struct Property {
+    SourcePosition name;
+    SourcePosition value;
+  };
+  SourcePosition name;  // of the object
+  std::vector<Property> properties;
+  std::vector<ObjectPlaces> children;
+};
+
 // `file` names the description in messages; files it names are read
-// relative to `base_dir`.
+// relative to `base_dir`. Fills `places`, when given, for what it returns.
 gui::stream::StoredObject ParseForm(std::string_view text, const std::string& file,
-                                    const std::filesystem::path& base_dir);
+                                    const std::filesystem::path& base_dir, ObjectPlaces* places = nullptr);
 
 // The most a form description may hold: far beyond any form; bounds what a
 // wrong file name can cost.
@@ -57,6 +79,6 @@ constexpr std::size_t kMaxFormText = std::size_t{256} << 20;
 
 // Reads the description at `path` (a plain file, up to kMaxFormText) and
 // compiles it. Throws InputError or ParseError.
-gui::stream::StoredObject ParseFormFile(const std::filesystem::path& path);
+gui::stream::StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places = nullptr);
 
 }  // namespace formc

@@ -158,7 +158,7 @@ class Printer {
       case Tag::Int16:
       case Tag::Int32:
       case Tag::Int64: {
-        const std::string number = std::to_string(value.integer);
+        std::string number = std::to_string(value.integer);
         if (Value::Integer(value.integer).tag == value.tag) return number;
         return std::string(TagWord(value.tag)) + " " + number;
       }

@@ -1,5 +1,6 @@
 #include "gui/backends/headless/headless_backend.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gui/core/error.h"
@@ -70,12 +71,7 @@ class HeadlessFormPeer : public FormPeer {
   void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) override {
     WindowState& window = Window();
     window.tab_cycle.clear();
-    for (ControlState& control : window.controls) control.tab_stop = false;
-    for (ControlPeer* stop : stops) {
-      ControlState& control = window.controls[IndexOf(stop)];
-      control.tab_stop = true;
-      window.tab_cycle.push_back(control.name);
-    }
+    for (ControlPeer* stop : stops) window.tab_cycle.push_back(window.controls[IndexOf(stop)].name);
     window.first_focus = first_focus != nullptr ? window.controls[IndexOf(first_focus)].name : std::string();
   }
 
@@ -192,7 +188,8 @@ class HeadlessBackend : public Backend, private Person {
   void Click(std::string_view name) override {
     RequireActive("click");
     const ControlState& control = State().Control(name);
-    if (control.tab_stop) State().focus = control.name;
+    const std::vector<std::string>& stops = State().tab_cycle;
+    if (std::find(stops.begin(), stops.end(), control.name) != stops.end()) State().focus = control.name;
     if (TButton* button = FindButton(name)) button->Click();
   }
 

@@ -23,7 +23,6 @@ struct ControlState {
   std::string name;
   int left = 0, top = 0, width = 0, height = 0;
   std::string text;  // a memo's whole text, lines joined as the core joins them
-  bool tab_stop = false;  // in the form's tab cycle
   bool read_only = false;
   bool word_wrap = false;
   bool horizontal_scroll_bar = false;

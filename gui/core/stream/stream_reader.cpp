@@ -12,6 +12,12 @@ namespace {
 
 constexpr int kMaxDepth = kMaxNesting;
 
+// The low `bits` bits of `value` as a two's complement number.
+std::int64_t SignExtended(std::uint64_t value, unsigned bits) {
+  const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+  return static_cast<std::int64_t>((value ^ sign) - sign);
+}
+
 std::string Hex(unsigned value) {
   static const char digits[] = "0123456789abcdef";
   return std::string("0x") + digits[(value >> 4) & 0xF] + digits[value & 0xF];
@@ -75,9 +81,9 @@ class Reader {
         while (Peek("a list item or the end of the list") != 0) value.items.push_back(ReadValue(depth + 1));
         ++pos_;
         break;
-      case Tag::Int8: value.integer = static_cast<std::int8_t>(ReadUnsigned(1, "an int8")); break;
-      case Tag::Int16: value.integer = static_cast<std::int16_t>(ReadUnsigned(2, "an int16")); break;
-      case Tag::Int32: value.integer = static_cast<std::int32_t>(ReadUnsigned(4, "an int32")); break;
+      case Tag::Int8: value.integer = SignExtended(ReadUnsigned(1, "an int8"), 8); break;
+      case Tag::Int16: value.integer = SignExtended(ReadUnsigned(2, "an int16"), 16); break;
+      case Tag::Int32: value.integer = SignExtended(ReadUnsigned(4, "an int32"), 32); break;
       case Tag::Int64:
       case Tag::Currency: value.integer = static_cast<std::int64_t>(ReadUnsigned(8, "an int64")); break;
       case Tag::Extended: value.bytes = TakeBytes(10, "an extended float"); break;

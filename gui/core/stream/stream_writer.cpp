@@ -42,15 +42,11 @@ class Writer {
         for (const Value& item : value.items) WriteValue(item);
         out_.push_back(0);
         break;
-      case Tag::Int8: Integer(value.integer, 1, std::numeric_limits<std::int8_t>::min(), 127); break;
-      case Tag::Int16: Integer(value.integer, 2, std::numeric_limits<std::int16_t>::min(), 32767); break;
-      case Tag::Int32:
-        Integer(value.integer, 4, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-        break;
+      case Tag::Int8: Integer<std::int8_t>(value); break;
+      case Tag::Int16: Integer<std::int16_t>(value); break;
+      case Tag::Int32: Integer<std::int32_t>(value); break;
       case Tag::Int64:
-      case Tag::Currency:
-        Integer(value.integer, 8, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-        break;
+      case Tag::Currency: Integer<std::int64_t>(value); break;
       case Tag::Extended: FixedBytes(value, 10); break;
       case Tag::Single: FixedBytes(value, 4); break;
       case Tag::Date: FixedBytes(value, 8); break;
@@ -80,24 +76,28 @@ class Writer {
     }
   }
 
-  void Integer(std::int64_t value, int size, std::int64_t min, std::int64_t max) {
-    if (value < min || value > max) {
-      throw gui::Error(std::to_string(value) + " does not fit in " + std::to_string(size) + " bytes");
+  // The value in the width of T, which its tag stands for.
+  template <class T>
+  void Integer(const Value& value) {
+    using Limits = std::numeric_limits<T>;
+    if (value.integer < Limits::min() || value.integer > Limits::max()) {
+      throw gui::Error(std::to_string(value.integer) + " is out of range for " + std::string(TagName(value.tag)) +
+                       " (" + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max()) + ")");
     }
-    AppendLittleEndian(out_, static_cast<std::uint64_t>(value), static_cast<std::size_t>(size));
+    AppendLittleEndian(out_, static_cast<std::uint64_t>(value.integer), sizeof(T));
   }
 
   void Count(std::size_t count) {
     if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       throw gui::Error("a value of " + std::to_string(count) + " bytes is too large for the stream");
     }
-    Integer(static_cast<std::int64_t>(count), 4, 0, std::numeric_limits<std::int32_t>::max());
+    AppendLittleEndian(out_, count, 4);
   }
 
   void FixedBytes(const Value& value, std::size_t size) {
     if (value.bytes.size() != size) {
-      throw gui::Error(std::string("a ") + std::string(TagName(value.tag)) + " value takes " +
-                                  std::to_string(size) + " bytes");
+      throw gui::Error("a value of type " + std::string(TagName(value.tag)) + " takes " + std::to_string(size) +
+                       " bytes, not " + std::to_string(value.bytes.size()));
     }
     out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
   }
