@@ -125,8 +125,8 @@ void PrintTargets() {
   }
   const double small = Median(small_runs);
   const double large = Median(large_runs);
-  std::printf("\nappend 100,000 lines: %.1f ms; 1,000,000 lines: %.1f ms; ratio %.2f (target <= 11)\n",
-              small * 1e3, large * 1e3, large / small);
+  std::printf("\nappend 100,000 lines: %.1f ms; 1,000,000 lines: %.1f ms; ratio %.2f (target <= 11)\n", small * 1e3,
+              large * 1e3, large / small);
 
   auto form = LoadMainForm();
   const std::size_t heap_before = g_heap_bytes.load();

@@ -13,7 +13,7 @@ std::optional<Bitmap> ReadApplicationIcon(const TLResourceList& resources) {
     return ReadBmp(resource->content);
   } catch (const Error& e) {
     throw Error(std::string("The application icon \"") + kApplicationIconResource +
-                             "\" is not a usable picture: " + e.what());
+                "\" is not a usable picture: " + e.what());
   }
 }
 

@@ -23,7 +23,7 @@ class ClassBuilder {
   ClassBuilder(std::string name, const ClassInfo* parent) : info_(std::move(name), parent, nullptr) {}
 
   ClassBuilder& Creatable() {
-    info_.factory_ = [] () -> std::unique_ptr<TComponent> { return std::make_unique<T>(); };
+    info_.factory_ = []() -> std::unique_ptr<TComponent> { return std::make_unique<T>(); };
     return *this;
   }
 
@@ -88,7 +88,8 @@ class ClassBuilder {
       if (found == nullptr) throw PropertyError("no component named '" + value.text + "'");
       auto* typed = dynamic_cast<C*>(found);
       if (typed == nullptr) {
-        throw PropertyError("'" + value.text + "' is a " + found->Class().Name() + ", not a " + C::StaticClass().Name());
+        throw PropertyError("'" + value.text + "' is a " + found->Class().Name() + ", not a " +
+                            C::StaticClass().Name());
       }
       (target.*set)(typed);
     });
@@ -110,12 +111,12 @@ class ClassBuilder {
   // A published field that the loader fills with the component of the same name.
   template <class F>
   ClassBuilder& Field(std::string name, F* T::*field) {
-    info_.fields_.push_back(ClassInfo::Field{
-        std::move(name), &F::StaticClass(),
-        [field](TComponent& root, TComponent& component) {
-          static_cast<T&>(root).*field = &dynamic_cast<F&>(component);
-        },
-        [field](const TComponent& root) { return static_cast<const T&>(root).*field != nullptr; }});
+    info_.fields_.push_back(
+        ClassInfo::Field{std::move(name), &F::StaticClass(),
+                         [field](TComponent& root, TComponent& component) {
+                           static_cast<T&>(root).*field = &dynamic_cast<F&>(component);
+                         },
+                         [field](const TComponent& root) { return static_cast<const T&>(root).*field != nullptr; }});
     return *this;
   }
 

@@ -76,8 +76,8 @@ struct ClassRegistration {
 };
 
 // Declares the class's registration: StaticClass() and Class().
-#define GUI_DECLARE_CLASS()                  \
- public:                                     \
+#define GUI_DECLARE_CLASS()                     \
+ public:                                        \
   static const ::gui::ClassInfo& StaticClass(); \
   const ::gui::ClassInfo& Class() const override { return StaticClass(); }
 

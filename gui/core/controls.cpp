@@ -61,8 +61,10 @@ const ClassInfo& TWinControl::StaticClass() {
 // ---- TButton
 
 const ClassInfo& TButton::StaticClass() {
-  static const ClassInfo info =
-      ClassBuilder<TButton>("TButton", &TWinControl::StaticClass()).Creatable().Event("OnClick", &TButton::OnClick).Build();
+  static const ClassInfo info = ClassBuilder<TButton>("TButton", &TWinControl::StaticClass())
+                                    .Creatable()
+                                    .Event("OnClick", &TButton::OnClick)
+                                    .Build();
   return info;
 }
 const ClassRegistration kTButtonRegistration(TButton::StaticClass());

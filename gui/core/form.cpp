@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "gui/core/class_builder.h"
+#include "gui/core/error.h"
 #include "gui/core/handler.h"
 #include "gui/core/property_error.h"
 #include "gui/core/stream/icon_data.h"
 #include "gui/core/tab_cycle.h"
-#include "gui/core/error.h"
 
 namespace gui {
 
@@ -24,11 +24,16 @@ const ClassInfo& TForm::StaticClass() {
           .Integer("VertScrollBar.Page", &TForm::SetVertScrollBarPage, 0, 32767)
           .Reference<TWinControl>("ActiveControl", &TForm::SetActiveControl)
           .SetOf<TBorderIcon>("BorderIcons", &TForm::SetBorderIcons,
-                              {{"biSystemMenu", biSystemMenu}, {"biMinimize", biMinimize},
-                               {"biMaximize", biMaximize}, {"biHelp", biHelp}})
+                              {{"biSystemMenu", biSystemMenu},
+                               {"biMinimize", biMinimize},
+                               {"biMaximize", biMaximize},
+                               {"biHelp", biHelp}})
           .Enumeration<TFormBorderStyle>("BorderStyle", &TForm::SetBorderStyle,
-                                         {{"bsNone", bsNone}, {"bsSingle", bsSingle}, {"bsSizeable", bsSizeable},
-                                          {"bsDialog", bsDialog}, {"bsToolWindow", bsToolWindow},
+                                         {{"bsNone", bsNone},
+                                          {"bsSingle", bsSingle},
+                                          {"bsSizeable", bsSizeable},
+                                          {"bsDialog", bsDialog},
+                                          {"bsToolWindow", bsToolWindow},
                                           {"bsSizeToolWin", bsSizeToolWin}})
           .Enumeration<TPosition>("Position", &TForm::SetPosition,
                                   {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}})

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "gui/core/error.h"
 #include "gui/core/property_error.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
-#include "gui/core/error.h"
 
 namespace gui {
 namespace {

@@ -12,7 +12,7 @@ namespace gui {
 
 struct TLResource {
   std::string name;
-  std::string kind;  // "FORMDATA" for a stored form
+  std::string kind;                       // "FORMDATA" for a stored form
   std::span<const std::uint8_t> content;  // static data of the registering unit
 };
 

@@ -9,7 +9,7 @@ class TForm;
 class TWinControl;
 
 struct TabCycle {
-  std::vector<TWinControl*> stops;    // in the order Tab visits them
+  std::vector<TWinControl*> stops;     // in the order Tab visits them
   TWinControl* first_focus = nullptr;  // one of `stops`, or none when there is none
 };
 

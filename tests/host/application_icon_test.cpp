@@ -17,8 +17,8 @@ namespace {
 // A 24-bit BMP file image, bottom row first: 2 x 2, top row red and green,
 // bottom row blue and white.
 std::vector<std::uint8_t> TwoByTwoBmp() {
-  const std::uint8_t pixels[] = {255, 0, 0, 255, 255, 255, 0, 0,    // bottom: blue, white, row padding
-                                 0, 0, 255, 0, 255, 0, 0, 0};       // top: red, green, row padding
+  const std::uint8_t pixels[] = {255, 0, 0,   255, 255, 255, 0, 0,   // bottom: blue, white, row padding
+                                 0,   0, 255, 0,   255, 0,   0, 0};  // top: red, green, row padding
   std::vector<std::uint8_t> file(54, 0);
   auto put32 = [&](std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));

@@ -67,10 +67,10 @@ TEST(Application, CreateFormRunsOnCreateBeforeAnyWindowAndTheFirstFormIsMain) {
   screen.script = {[](gui::headless::Person& person) { person.Close(); }};
   ASSERT_EQ(gui::RunApplication(CreateTwoForms, gui::headless::MakeBackendFactory(screen)), 0);
   // The forms are freed with the application, last created first.
-  EXPECT_EQ(TRecordingForm::Log(), (std::vector<std::string>{
-                                       "create first", "OnCreate RecordingForm without a window", "create second",
-                                       "OnCreate RecordingForm without a window", "main is first",
-                                       "free RecordingForm", "free RecordingForm"}));
+  EXPECT_EQ(TRecordingForm::Log(),
+            (std::vector<std::string>{"create first", "OnCreate RecordingForm without a window", "create second",
+                                      "OnCreate RecordingForm without a window", "main is first", "free RecordingForm",
+                                      "free RecordingForm"}));
   // Only the main form was shown.
   ASSERT_EQ(screen.windows.size(), 1u);
   EXPECT_EQ(screen.windows[0].caption, "Recording");
@@ -105,20 +105,26 @@ TEST(Application, AStartUpFailureIsShownAndEndsWithANonZeroStatusBeforeAnyWindow
     const char* message;
   };
   const Case cases[] = {
-      {"no stored form", [] {
+      {"no stored form",
+       [] {
          gui::Application->Initialize();
          TUnregisteredForm* form = nullptr;
          gui::Application->CreateForm(form);
-       }, "no stored form is registered for TUnregisteredForm"},
-      {"run without a form", [] {
+       },
+       "no stored form is registered for TUnregisteredForm"},
+      {"run without a form",
+       [] {
          gui::Application->Initialize();
          gui::Application->Run();
-       }, "Run was called before any form was created"},
-      {"run before initialize", [] {
+       },
+       "Run was called before any form was created"},
+      {"run before initialize",
+       [] {
          TRecordingForm* form = nullptr;
          gui::Application->CreateForm(form);
          gui::Application->Run();
-       }, "Run was called before Initialize"},
+       },
+       "Run was called before Initialize"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,10 +141,9 @@ TEST(Application, AStartUpFailureIsShownAndEndsWithANonZeroStatusBeforeAnyWindow
 
 TEST(Application, AFailingBackEndIsReportedOnStandardError) {
   testing::internal::CaptureStderr();
-  const int status = gui::RunApplication([] { gui::Application->Initialize(); },
-                                         []() -> std::unique_ptr<gui::Backend> {
-                                           throw std::runtime_error("cannot open the display");
-                                         });
+  const int status = gui::RunApplication(
+      [] { gui::Application->Initialize(); },
+      []() -> std::unique_ptr<gui::Backend> { throw std::runtime_error("cannot open the display"); });
   EXPECT_EQ(status, 1);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot open the display"), std::string::npos);
 }

@@ -43,7 +43,8 @@ class FormCheck : public testing::Test {
     }
     std::ofstream(Form(), std::ios::binary) << text;
     const fs::path err = dir_ / "errors.txt";
-    const std::string command = std::string("'") + FORM_CHECK_PATH + "' '" + Form().string() + "' 2>'" + err.string() + "'";
+    const std::string command =
+        std::string("'") + FORM_CHECK_PATH + "' '" + Form().string() + "' 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     errors = ReadText(err);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -180,8 +180,7 @@ TEST(FormLoader, AcceptsEveryStoredFormOfAValue) {
       {"Width as int64",
        [](StoredObject& r) { Set(Child(r, "BtnTest"), "Width", WithTag(Value::Integer(32767), Tag::Int64)); },
        [](const TFormMain& f) { EXPECT_EQ(f.BtnTest->Width(), 32767); }},
-      {"Caption as long string",
-       [](StoredObject& r) { Set(r, "Caption", Value::Text(std::string(300, 'c'))); },
+      {"Caption as long string", [](StoredObject& r) { Set(r, "Caption", Value::Text(std::string(300, 'c'))); },
        [](const TFormMain& f) { EXPECT_EQ(f.Caption(), std::string(300, 'c')); }},
       {"Caption as utf8 string",
        [](StoredObject& r) { Set(r, "Caption", WithTag(Value::Text("gr\xC3\xBC\xC3\x9F"), Tag::Utf8String)); },
@@ -197,10 +196,11 @@ TEST(FormLoader, AcceptsEveryStoredFormOfAValue) {
       {"empty BorderIcons", [](StoredObject& r) { Set(r, "BorderIcons", Value::Set({})); },
        [](const TFormMain& f) { EXPECT_EQ(f.BorderIcons(), 0u); }},
       {"no Icon.Data",
-       [](StoredObject& r) { std::erase_if(r.properties, [](const StoredProperty& p) { return p.name == "Icon.Data"; }); },
+       [](StoredObject& r) {
+         std::erase_if(r.properties, [](const StoredProperty& p) { return p.name == "Icon.Data"; });
+       },
        [](const TFormMain& f) { EXPECT_FALSE(f.Icon().has_value()); }},
-      {"children in another order",
-       [](StoredObject& r) { std::swap(r.children[0], r.children[2]); },
+      {"children in another order", [](StoredObject& r) { std::swap(r.children[0], r.children[2]); },
        [](const TFormMain& f) {
          EXPECT_EQ(&f.Component(0), f.mLogger);
          EXPECT_EQ(&f.Component(2), f.LabelCopyright);
@@ -245,18 +245,16 @@ std::vector<Fault> SemanticFaults() {
   auto set = [](std::string object, std::string property, Value value) {
     return [=](StoredObject& r) { Set(Object(r, object), property, value); };
   };
-  auto icon = [](std::function<void(Bytes&)> change) {
-    return [change](StoredObject& r) { change(IconData(r)); };
-  };
+  auto icon = [](std::function<void(Bytes&)> change) { return [change](StoredObject& r) { change(IconData(r)); }; };
   const StoredObject extra_label{"TLabel", "Label2", {{"Caption", Value::Text("x")}}, {}};
   return {
       // Classes
       {"unknown class", [](StoredObject& r) { Child(r, "BtnTest").class_name = "TCheckBox"; }, AtObject("BtnTest"),
        "unknown class 'TCheckBox'"},
-      {"a form as a child", [](StoredObject& r) { Child(r, "BtnTest").class_name = "TFormMain"; },
-       AtObject("BtnTest"), "a TFormMain cannot be placed on a form"},
-      {"TControl as a child", [](StoredObject& r) { Child(r, "BtnTest").class_name = "TControl"; },
-       AtObject("BtnTest"), "unknown class 'TControl'"},
+      {"a form as a child", [](StoredObject& r) { Child(r, "BtnTest").class_name = "TFormMain"; }, AtObject("BtnTest"),
+       "a TFormMain cannot be placed on a form"},
+      {"TControl as a child", [](StoredObject& r) { Child(r, "BtnTest").class_name = "TControl"; }, AtObject("BtnTest"),
+       "unknown class 'TControl'"},
       {"root of another class", [](StoredObject& r) { r.class_name = "TForm"; }, AtObject("FormMain"),
        "the stored form is a TForm, not a TFormMain"},
       {"root a button", [](StoredObject& r) { r.class_name = "TButton"; }, AtObject("FormMain"),
@@ -270,8 +268,8 @@ std::vector<Fault> SemanticFaults() {
        AtProperty("BtnTest", "AutoSize"), "TButton has no property 'AutoSize'"},
       {"string for Left", set("BtnTest", "Left", Value::Text("8")), AtValue("BtnTest", "Left"),
        "property 'Left' of 'BtnTest': expected an integer, found string"},
-      {"currency for Top", set("BtnTest", "Top", WithTag(Value::Integer(8), Tag::Currency)),
-       AtValue("BtnTest", "Top"), "property 'Top' of 'BtnTest': expected an integer, found currency"},
+      {"currency for Top", set("BtnTest", "Top", WithTag(Value::Integer(8), Tag::Currency)), AtValue("BtnTest", "Top"),
+       "property 'Top' of 'BtnTest': expected an integer, found currency"},
       {"integer for Caption", set("FormMain", "Caption", Value::Integer(5)), AtValue("FormMain", "Caption"),
        "property 'Caption' of 'FormMain': expected a string, found integer"},
       {"identifier for Caption", set("LabelCopyright", "Caption", Value::Identifier("Copyright")),
@@ -286,8 +284,8 @@ std::vector<Fault> SemanticFaults() {
        AtValue("mLogger", "ScrollBars"), "property 'ScrollBars' of 'mLogger': expected an identifier, found string"},
       {"identifier for BorderIcons", set("FormMain", "BorderIcons", Value::Identifier("biSystemMenu")),
        AtValue("FormMain", "BorderIcons"), "property 'BorderIcons' of 'FormMain': expected a set, found identifier"},
-      {"string for Icon.Data", set("FormMain", "Icon.Data", Value::Text("robot.bmp")),
-       AtValue("FormMain", "Icon.Data"), "property 'Icon.Data' of 'FormMain': expected binary data, found string"},
+      {"string for Icon.Data", set("FormMain", "Icon.Data", Value::Text("robot.bmp")), AtValue("FormMain", "Icon.Data"),
+       "property 'Icon.Data' of 'FormMain': expected binary data, found string"},
       {"integer for ActiveControl", set("FormMain", "ActiveControl", Value::Integer(1)),
        AtValue("FormMain", "ActiveControl"),
        "property 'ActiveControl' of 'FormMain': expected a component name, found integer"},
@@ -344,9 +342,14 @@ std::vector<Fault> SemanticFaults() {
       {"a published field left without a component", [](StoredObject& r) { r.children.pop_back(); },
        AtObject("FormMain"), "no stored component for the published field 'mLogger'"},
       {"two components with the same name",
-       [](StoredObject& r) { r.children.push_back({"TButton", "BtnTest", {}, {}}); },
+       [](StoredObject& r) {
+         r.children.push_back({"TButton", "BtnTest", {}, {}});
+       },
        [](const StoredObject& r) { return r.children.back().offset; }, "a second component named 'BtnTest'"},
-      {"a component named as the form", [](StoredObject& r) { r.children.push_back({"TButton", "FormMain", {}, {}}); },
+      {"a component named as the form",
+       [](StoredObject& r) {
+         r.children.push_back({"TButton", "FormMain", {}, {}});
+       },
        [](const StoredObject& r) { return r.children.back().offset; }, "a second component named 'FormMain'"},
       {"children inside a control", [=](StoredObject& r) { Child(r, "BtnTest").children.push_back(extra_label); },
        [](const StoredObject& r) { return Child(r, "BtnTest").children.front().offset; },
@@ -360,8 +363,7 @@ std::vector<Fault> SemanticFaults() {
        "property 'Icon.Data' of 'FormMain': icon: BMP: missing the \"BM\" signature"},
       {"32-bit icon", icon([](Bytes& d) { d[4 + 28] = 32; }), AtValue("FormMain", "Icon.Data"),
        "property 'Icon.Data' of 'FormMain': icon: BMP: only 24 bits per pixel are supported, not 32"},
-      {"icon with its pixels cut short",
-       icon([](Bytes& d) {
+      {"icon with its pixels cut short", icon([](Bytes& d) {
          d.resize(d.size() - 100);
          PutU32(d, 0, static_cast<std::uint32_t>(d.size() - 4));
          PutU32(d, 4 + 2, static_cast<std::uint32_t>(d.size() - 4));
@@ -411,7 +413,8 @@ class TUnstoredForm : public gui::TForm {
   GUI_DECLARE_CLASS()
 };
 const gui::ClassInfo& TUnstoredForm::StaticClass() {
-  static const gui::ClassInfo info = gui::ClassBuilder<TUnstoredForm>("TUnstoredForm", &gui::TForm::StaticClass()).Build();
+  static const gui::ClassInfo info =
+      gui::ClassBuilder<TUnstoredForm>("TUnstoredForm", &gui::TForm::StaticClass()).Build();
   return info;
 }
 
@@ -433,8 +436,8 @@ const gui::ClassInfo& TBrokenStoredForm::StaticClass() {
   return info;
 }
 
-const std::uint8_t kBrokenStoredForm[] = {'T', 'P', 'F', '0', 17, 'T', 'B', 'r', 'o', 'k', 'e', 'n', 'S',
-                                          't', 'o', 'r', 'e', 'd', 'F', 'o', 'r', 'm', 1, 'B', 1, 'P', 0x15};
+const std::uint8_t kBrokenStoredForm[] = {'T', 'P', 'F', '0', 17,  'T', 'B', 'r', 'o', 'k', 'e', 'n', 'S', 't',
+                                          'o', 'r', 'e', 'd', 'F', 'o', 'r', 'm', 1,   'B', 1,   'P', 0x15};
 const bool kRegistered = [] {
   gui::LazarusResources().Add("TEmptyStoredForm", "FORMDATA", {});
   gui::LazarusResources().Add("TBrokenStoredForm", "FORMDATA", kBrokenStoredForm);
@@ -460,9 +463,17 @@ TEST(LoadStoredForm, RefusesAFormWithNoStoredForm) {
     const char* fragment;
   };
   const Case cases[] = {
-      {"nothing registered", [] { TUnstoredForm form; gui::LoadStoredForm(form); },
+      {"nothing registered",
+       [] {
+         TUnstoredForm form;
+         gui::LoadStoredForm(form);
+       },
        "no stored form is registered for TUnstoredForm"},
-      {"registered with empty content", [] { TEmptyStoredForm form; gui::LoadStoredForm(form); },
+      {"registered with empty content",
+       [] {
+         TEmptyStoredForm form;
+         gui::LoadStoredForm(form);
+       },
        "no stored form is registered for TEmptyStoredForm"},
   };
   for (const Case& c : cases) {

@@ -170,22 +170,26 @@ TEST(FormDump, EveryStreamRoundTripsThroughText) {
                                      std::numeric_limits<std::int64_t>::max()}) {
     for (const Tag tag : {Tag::Int8, Tag::Int16, Tag::Int32, Tag::Int64, Tag::Currency}) {
       const int bits = tag == Tag::Int8 ? 8 : tag == Tag::Int16 ? 16 : tag == Tag::Int32 ? 32 : 64;
-      const std::int64_t value = bits == 64 ? integer : (integer < 0 ? integer >> (64 - bits) : integer >> (64 - bits + 1));
+      const std::int64_t value =
+          bits == 64 ? integer : (integer < 0 ? integer >> (64 - bits) : integer >> (64 - bits + 1));
       cases.push_back({std::string(gui::stream::TagName(tag)) + " " + std::to_string(value),
                        WriteStream(OneProperty(IntegerAs(tag, value)))});
     }
   }
   for (const std::size_t length : {0, 255, 256, 70000}) {
-    cases.push_back({"text of " + std::to_string(length), WriteStream(OneProperty(Value::Text(std::string(length, 'q'))))});
-    cases.push_back({"bytes of " + std::to_string(length),
-                     WriteStream(OneProperty(TextAs(length > 255 ? Tag::LongString : Tag::String, std::string(length, '\xFE'))))});
+    cases.push_back(
+        {"text of " + std::to_string(length), WriteStream(OneProperty(Value::Text(std::string(length, 'q'))))});
+    cases.push_back(
+        {"bytes of " + std::to_string(length),
+         WriteStream(OneProperty(TextAs(length > 255 ? Tag::LongString : Tag::String, std::string(length, '\xFE'))))});
   }
   const Bytes picture = ReadFileBytes((fs::path(SOURCE_DIR) / "app" / "resources" / "robot.bmp").c_str());
   Bytes miscounted = gui::stream::FrameIconData(picture);
   miscounted[0] ^= 1;
   cases.push_back({"a picture", WriteStream(OneProperty(Value::Binary(gui::stream::FrameIconData(picture))))});
   cases.push_back({"a picture with a wrong count", WriteStream(OneProperty(Value::Binary(miscounted)))});
-  cases.push_back({"a framed non-picture", WriteStream(OneProperty(Value::Binary(gui::stream::FrameIconData(Bytes(70, 1)))))});
+  cases.push_back(
+      {"a framed non-picture", WriteStream(OneProperty(Value::Binary(gui::stream::FrameIconData(Bytes(70, 1)))))});
   cases.push_back({"every control character", WriteStream(OneProperty(Value::Text([] {
                      std::string all;
                      for (int c = 0; c < 0x20; ++c) all += static_cast<char>(c);

@@ -1,8 +1,8 @@
 // The form compiler: the description's syntax, its faults with their place,
 // and the formc program's outputs.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,7 +116,9 @@ TEST(FormParser, ReadsEveryValueSyntax) {
       "  Smallest = -9223372036854775808\n"
       "  Text = 'It''s here'  # a comment after a value\n"
       "  Empty = ''\n"
-      "  Long = '" + std::string(300, 'x') + "'\n"
+      "  Long = '" +
+      std::string(300, 'x') +
+      "'\n"
       "  Flags = [ biSystemMenu,biMinimize ]\n"
       "  NoFlags = []\n"
       "  SpacedNoFlags = [ ]\n"
@@ -137,29 +139,28 @@ TEST(FormParser, ReadsEveryValueSyntax) {
   const auto size = static_cast<std::uint32_t>(icon.size());
   icon.insert(icon.begin(), {static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
                              static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size >> 24)});
-  const StoredObject expected{
-      "TRoot",
-      "Root",
-      {
-          {"Small", Value::Integer(5)},
-          {"Negative", Value::Integer(-129)},
-          {"Big", Value::Integer(4294967296)},
-          {"Smallest", Value::Integer(std::numeric_limits<std::int64_t>::min())},
-          {"Text", Value::Text("It's here")},
-          {"Empty", Value::Text("")},
-          {"Long", Value::Text(std::string(300, 'x'))},
-          {"Flags", Value::Set({"biSystemMenu", "biMinimize"})},
-          {"NoFlags", Value::Set({})},
-          {"SpacedNoFlags", Value::Set({})},
-          {"Yes", Value::Boolean(true)},
-          {"No", Value::Boolean(false)},
-          {"Nothing", Value::NilValue()},
-          {"Style", Value::Identifier("bsSingle")},
-          {"Data", Value::Binary({0x0A, 0x0B, 0x0C, 0xFF})},
-          {"NoData", Value::Binary({})},
-          {"Icon.Data", Value::Binary(icon)},
-      },
-      {{"TChild", "Child", {{"Left", Value::Integer(8)}}, {{"TLeaf", "Leaf", {}, {}}}}}};
+  const StoredObject expected{"TRoot",
+                              "Root",
+                              {
+                                  {"Small", Value::Integer(5)},
+                                  {"Negative", Value::Integer(-129)},
+                                  {"Big", Value::Integer(4294967296)},
+                                  {"Smallest", Value::Integer(std::numeric_limits<std::int64_t>::min())},
+                                  {"Text", Value::Text("It's here")},
+                                  {"Empty", Value::Text("")},
+                                  {"Long", Value::Text(std::string(300, 'x'))},
+                                  {"Flags", Value::Set({"biSystemMenu", "biMinimize"})},
+                                  {"NoFlags", Value::Set({})},
+                                  {"SpacedNoFlags", Value::Set({})},
+                                  {"Yes", Value::Boolean(true)},
+                                  {"No", Value::Boolean(false)},
+                                  {"Nothing", Value::NilValue()},
+                                  {"Style", Value::Identifier("bsSingle")},
+                                  {"Data", Value::Binary({0x0A, 0x0B, 0x0C, 0xFF})},
+                                  {"NoData", Value::Binary({})},
+                                  {"Icon.Data", Value::Binary(icon)},
+                              },
+                              {{"TChild", "Child", {{"Left", Value::Integer(8)}}, {{"TLeaf", "Leaf", {}, {}}}}}};
   const StoredObject parsed = formc::ParseForm(text, "t.form", kUnitDir);
   EXPECT_TRUE(parsed == expected);
   ASSERT_EQ(parsed.properties.size(), expected.properties.size());
@@ -225,8 +226,7 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       {"stray character after the final end", head + "end\n;", "3:1", "unexpected text"},
       {"property set twice", head + "  Left = 1\n  Top = 2\n  Left = 3\nend\n", "4:3", "property 'Left' is set twice"},
       {"integer out of range", head + "  Left = 9223372036854775808\nend\n", "2:10", "integer out of range"},
-      {"negative integer out of range", head + "  Left = -9223372036854775809\nend\n", "2:10",
-       "integer out of range"},
+      {"negative integer out of range", head + "  Left = -9223372036854775809\nend\n", "2:10", "integer out of range"},
       {"minus without digits", head + "  Left = -x\nend\n", "2:11", "expected digits"},
       {"missing '='", head + "  Left 1\nend\n", "2:8", "expected '=' after 'Left', not '1'"},
       {"missing value", head + "  Left = )\nend\n", "2:10", "expected a value"},
@@ -235,15 +235,15 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       {"dot without a name", head + "  Icon. = 1\nend\n", "2:8", "expected a name after '.'"},
       {"name over 255 characters", head + "  " + std::string(256, 'n') + " = 1\nend\n", "2:3",
        "name longer than 255 characters"},
-      {"dotted name over 255 characters", head + "  " + std::string(200, 'a') + "." + std::string(100, 'b') + " = 1\nend\n",
-       "2:3", "name longer than 255 characters"},
+      {"dotted name over 255 characters",
+       head + "  " + std::string(200, 'a') + "." + std::string(100, 'b') + " = 1\nend\n", "2:3",
+       "name longer than 255 characters"},
       {"class name that would read as flags", "object A: " + std::string(240, 'T') + "\nend\n", "1:11",
        "class name longer than 239 characters"},
       {"objects nested too deep", Nested(66), "66:1", "objects nested deeper than 64"},
       // A value starts on the line of its '=': the next line is not taken as the value.
       {"value on the next line", head + "  Caption =\n  Left = 5\nend\n", "2:12", "missing value"},
-      {"value on the next line after a comment", head + "  Caption = # later\n  'x'\nend\n", "2:20",
-       "missing value"},
+      {"value on the next line after a comment", head + "  Caption = # later\n  'x'\nend\n", "2:20", "missing value"},
       {"'=' on the next line", head + "  Left\n  = 5\nend\n", "2:7", "expected '=' after 'Left'"},
       {"two values", head + "  Left = 1 2\nend\n", "2:12", "unexpected text after the value of 'Left'"},
       {"number with an exponent", head + "  V = 1e5\nend\n", "2:7", "'1e5' is not an integer"},
@@ -255,13 +255,15 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       {"name with a letter outside ASCII", head + "  Caption\xC3\xA9 = 1\nend\n", "2:10",
        "expected '=' after 'Caption', not U+00E9"},
       // Character codes.
-      {"character code that is a surrogate", head + "  C = 'a'#55296\nend\n", "2:10",
-       "U+D800 is a UTF-16 surrogate"},
+      {"character code that is a surrogate", head + "  C = 'a'#55296\nend\n", "2:10", "U+D800 is a UTF-16 surrogate"},
       {"character code past Unicode", head + "  C = #1114112\nend\n", "2:7", "beyond U+10FFFF"},
       {"character code without digits", head + "  C = 'a'#$\nend\n", "2:10", "expected the digits"},
       {"character code run into a name", head + "  C = #13x\nend\n", "2:7", "character code followed by 'x'"},
       // UTF-8, with the place of the first bad byte.
-      {"invalid UTF-8 in a string", head + "  Caption = 'a\xFF" "b'\nend\n", "2:15", "byte 0xFF is not valid UTF-8"},
+      {"invalid UTF-8 in a string",
+       head + "  Caption = 'a\xFF"
+              "b'\nend\n",
+       "2:15", "byte 0xFF is not valid UTF-8"},
       {"invalid UTF-8 after a good character", head + "  Caption = '\xC3\xA9\xC3'\nend\n", "2:15",
        "byte 0xC3 is not valid UTF-8"},
       {"overlong UTF-8", head + "  Caption = '\xC0\x80'\nend\n", "2:14", "byte 0xC0 is not valid UTF-8"},
@@ -269,9 +271,11 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       {"invalid UTF-8 in a comment", "# \xFE\n" + head + "end\n", "1:3", "byte 0xFE is not valid UTF-8"},
       // Line ends: LF, CRLF and CR all count; a byte order mark is skipped.
       {"CR line ends", "object A: TA\r  Left = 1\r  Left = 2\rend\r", "3:3", "property 'Left' is set twice"},
-      {"CRLF line ends", "object A: TA\r\n  Left = 1\r\n  Left = 2\r\nend\r\n", "3:3",
-       "property 'Left' is set twice"},
-      {"byte order mark", "\xEF\xBB\xBF" "object A TA\nend\n", "1:10", "expected ':'"},
+      {"CRLF line ends", "object A: TA\r\n  Left = 1\r\n  Left = 2\r\nend\r\n", "3:3", "property 'Left' is set twice"},
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "object A TA\nend\n",
+       "1:10", "expected ':'"},
       // Values that name their stored kind.
       {"int8 out of its range", head + "  V = int8 200\nend\n", "2:12", "integer out of range for int8"},
       {"kind without its value", head + "  V = int16\nend\n", "2:12", "expected a value after 'int16'"},
@@ -283,7 +287,10 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       {"currency out of range", head + "  V = currency 922337203685477.5808\nend\n", "2:16", "currency out of range"},
       {"list not closed", head + "  V = (1 2\nend\n", "2:7", "missing ')' to close this list"},
       {"empty quoted name", head + "  '' = 1\nend\n", "2:3", "empty name"},
-      {"byte order mark not at the start", head + "\xEF\xBB\xBF" "end\n", "2:1", "expected a property name"},
+      {"byte order mark not at the start",
+       head + "\xEF\xBB\xBF"
+              "end\n",
+       "2:1", "expected a property name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,7 +434,8 @@ TEST_F(FormcProgram, FailsOnABadDescriptionAndLeavesNoOutput) {
 TEST_F(FormcProgram, FailsWhenTheDiskIsFullAndLeavesNoOutput) {
   const fs::path stream = dir_ / "out.bin";
   const fs::path cpp = dir_ / "out.cpp";
-  const std::string arguments = Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(stream) + " --cpp " + Quoted(cpp);
+  const std::string arguments =
+      Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(stream) + " --cpp " + Quoted(cpp);
   struct Case {
     const char* name;
     rlim_t limit;

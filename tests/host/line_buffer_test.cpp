@@ -18,8 +18,8 @@ void Append(gui::LineBuffer& buffer, const std::string& line) {
 TEST(LineBuffer, ReadsBackEveryLineAcrossBlocks) {
   // Lengths chosen to end blocks exactly, to straddle them, and to exceed one.
   const std::size_t kBlock = 1 << 20;
-  const std::vector<std::size_t> lengths = {0, 1, kBlock - 1, 1, 0, 0, kBlock, 3 * kBlock + 7, 0, 5, kBlock / 2,
-                                            kBlock / 2 + 1, 0};
+  const std::vector<std::size_t> lengths = {0, 1,          kBlock - 1,     1, 0, 0, kBlock, 3 * kBlock + 7, 0,
+                                            5, kBlock / 2, kBlock / 2 + 1, 0};
   gui::LineBuffer buffer;
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < lengths.size(); ++i) {

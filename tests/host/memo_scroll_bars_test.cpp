@@ -14,9 +14,8 @@ TEST(MemoScrollBars, FollowTheStyleAndWrappingDropsTheHorizontalBar) {
     bool vertical;
   };
   const Case cases[] = {
-      {ssNone, false, false},           {ssHorizontal, true, false},     {ssVertical, false, true},
-      {ssBoth, true, true},             {ssAutoHorizontal, true, false}, {ssAutoVertical, false, true},
-      {ssAutoBoth, true, true},
+      {ssNone, false, false},          {ssHorizontal, true, false},   {ssVertical, false, true}, {ssBoth, true, true},
+      {ssAutoHorizontal, true, false}, {ssAutoVertical, false, true}, {ssAutoBoth, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style));

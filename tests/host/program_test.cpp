@@ -131,11 +131,9 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
 TEST(Program, WritesTheBannerOnceWhateverTheActivations) {
   std::vector<std::vector<std::string>> seen;
   auto record = [&](Person& person) { seen.push_back(ShownLines(person.Window())); };
-  auto result = RunProgram({record,
-                            [](Person& person) { person.SwitchAway(); }, [](Person& person) { person.SwitchBack(); },
-                            record,
-                            [](Person& person) { person.Minimize(); }, [](Person& person) { person.Restore(); },
-                            record, Close()});
+  auto result = RunProgram(
+      {record, [](Person& person) { person.SwitchAway(); }, [](Person& person) { person.SwitchBack(); }, record,
+       [](Person& person) { person.Minimize(); }, [](Person& person) { person.Restore(); }, record, Close()});
   ASSERT_EQ(result.status, 0);
   ASSERT_EQ(seen.size(), 3u);
   for (const auto& lines : seen) EXPECT_EQ(lines, kBanner);
@@ -149,12 +147,9 @@ TEST(Program, EachPressAppendsTheTickCountAfterTheBanner) {
   gui::headless::ScopedTickCount clock([&] { return tick; });
   auto at = [&](std::uint32_t value) { return [&tick, value](Person&) { tick = value; }; };
   std::vector<std::string> lines;
-  RunProgram({at(0), [](Person& person) { person.Click("BtnTest"); },
-              at(1), Press(Key::Space),
-              at(2147483647u), Press(Key::Enter),
-              at(2147483648u), Press(Key::Space),
-              at(4294967295u), Press(Key::Space), Press(Key::Space),
-              at(5), Press(Key::Space),  // after the counter wrapped
+  RunProgram({at(0), [](Person& person) { person.Click("BtnTest"); }, at(1), Press(Key::Space), at(2147483647u),
+              Press(Key::Enter), at(2147483648u), Press(Key::Space), at(4294967295u), Press(Key::Space),
+              Press(Key::Space), at(5), Press(Key::Space),  // after the counter wrapped
               [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
   EXPECT_EQ(lines, WithBanner({"TEST completed at 0", "TEST completed at 1", "TEST completed at 2147483647",
                                "TEST completed at 2147483648", "TEST completed at 4294967295",
@@ -202,9 +197,9 @@ TEST(Program, AFailedPressIsShownAndTheProgramGoesOn) {
       return 42;
     });
     std::vector<std::string> lines;
-    auto result = RunProgram({Press(Key::Space), [&](Person&) { fail = true; }, Press(Key::Space),
-                              [&](Person&) { fail = false; }, Press(Key::Space),
-                              [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
+    auto result =
+        RunProgram({Press(Key::Space), [&](Person&) { fail = true; }, Press(Key::Space), [&](Person&) { fail = false; },
+                    Press(Key::Space), [&](Person& person) { lines = ShownLines(person.Window()); }, Close()});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.screen.errors, std::vector<std::string>{c.shown});
     EXPECT_EQ(lines, WithBanner({"TEST completed at 42", "TEST completed at 42"}));

@@ -108,8 +108,8 @@ inline StoredObject EveryTagTree() {
       {"Set", Value::Set({"biSystemMenu", "biMinimize"})},
       {"EmptySet", Value::Set({})},
       {"Wide", Raw(Tag::WideString, {'h', 0, 'i', 0})},
-      {"List", Value::List({Value::Integer(1), Value::Text("two"), Value::List({Value::Boolean(true)}),
-                            Value::List({})})},
+      {"List",
+       Value::List({Value::Integer(1), Value::Text("two"), Value::List({Value::Boolean(true)}), Value::List({})})},
       {"Sub.Page", Value::Integer(449)},
   };
   StoredObject grandchild{"TLeaf", "Leaf", {{"Caption", Value::Text("deep")}}, {}};

@@ -28,7 +28,6 @@ using gui::stream::Value;
 using gui::stream::WriteStream;
 using namespace stream_fixtures;
 
-
 // Every offset the reader records points at the item it belongs to.
 void ExpectValueOffsets(const Bytes& bytes, const Value& value) {
   ASSERT_LT(value.offset, bytes.size());
@@ -122,8 +121,8 @@ TEST(StreamWriter, TextsUpTo255BytesAreShortStrings) {
     std::size_t length;
     Tag tag;
   };
-  for (const Case& c : {Case{0, Tag::String}, Case{255, Tag::String}, Case{256, Tag::LongString},
-                        Case{70000, Tag::LongString}}) {
+  for (const Case& c :
+       {Case{0, Tag::String}, Case{255, Tag::String}, Case{256, Tag::LongString}, Case{70000, Tag::LongString}}) {
     SCOPED_TRACE(c.length);
     const std::string text(c.length, 'q');
     const Value value = Value::Text(text);
@@ -156,20 +155,25 @@ TEST(StreamWriter, RefusesWhatTheFormatCannotHold) {
       {"empty component name", {"TA", "", {}, {}}, "an empty component name"},
       {"empty property name", {"TA", "a", {{"", Value::Integer(1)}}, {}}, "an empty property name"},
       {"class name that would read as flags", {flags_name, "a", {}, {}}, "class name too long: " + flags_name},
-      {"name over 255 bytes", {"TA", std::string(256, 'n'), {}, {}},
+      {"name over 255 bytes",
+       {"TA", std::string(256, 'n'), {}, {}},
        "a component name of 256 bytes is too long for a short string (255 at most)"},
-      {"short string over 255 bytes", {"TA", "a", {{"P", short_too_long}}, {}},
+      {"short string over 255 bytes",
+       {"TA", "a", {{"P", short_too_long}}, {}},
        "a string of 300 bytes is too long for a short string (255 at most)"},
-      {"int8 out of its range", {"TA", "a", {{"P", IntegerAs(Tag::Int8, 200)}}, {}},
+      {"int8 out of its range",
+       {"TA", "a", {{"P", IntegerAs(Tag::Int8, 200)}}, {}},
        "200 is out of range for int8 (-128 to 127)"},
-      {"int16 out of its range", {"TA", "a", {{"P", IntegerAs(Tag::Int16, 40000)}}, {}},
+      {"int16 out of its range",
+       {"TA", "a", {{"P", IntegerAs(Tag::Int16, 40000)}}, {}},
        "40000 is out of range for int16 (-32768 to 32767)"},
       {"int32 out of its range",
        {"TA", "a", {{"P", IntegerAs(Tag::Int32, std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1)}}, {}},
        "-2147483649 is out of range for int32 (-2147483648 to 2147483647)"},
       {"null value", {"TA", "a", {{"P", Raw(Tag::Null, {})}}, {}}, "cannot write a null value"},
       {"collection value", {"TA", "a", {{"P", Raw(Tag::Collection, {})}}, {}}, "cannot write a collection value"},
-      {"extended of 9 bytes", {"TA", "a", {{"P", Raw(Tag::Extended, Bytes(9))}}, {}},
+      {"extended of 9 bytes",
+       {"TA", "a", {{"P", Raw(Tag::Extended, Bytes(9))}}, {}},
        "a value of type extended takes 10 bytes, not 9"},
       {"wide string of odd size", {"TA", "a", {{"P", odd_wide}}, {}}, "a wide string needs an even number of bytes"},
       {"empty set member", {"TA", "a", {{"P", Value::Set({"a", ""})}}, {}}, "an empty set member"},
@@ -247,7 +251,6 @@ struct BrokenCase {
   const char* fragment;
 };
 
-
 std::vector<BrokenCase> BrokenStreams() {
   const Bytes real = ReadFileBytes(FORM_STREAM_PATH);
   Bytes real_with_tail = real;
@@ -296,11 +299,22 @@ std::vector<BrokenCase> BrokenStreams() {
       {"empty component name", Builder().Raw("TPF0").Short("TA").Byte(0).Repeat(0, 2).Done(), 7,
        "empty component name"},
       {"property stored twice",
-       Head().Short("P").Byte(kInt8).Byte(1).Short("Q").Byte(kInt8).Byte(2).Short("P").Byte(kInt8).Byte(3).Repeat(0, 2).Done(),
+       Head()
+           .Short("P")
+           .Byte(kInt8)
+           .Byte(1)
+           .Short("Q")
+           .Byte(kInt8)
+           .Byte(2)
+           .Short("P")
+           .Byte(kInt8)
+           .Byte(3)
+           .Repeat(0, 2)
+           .Done(),
        17, "property 'P' is stored twice"},
       {"null tag where a value is expected", Head().Short("P").Byte(0).Repeat(0, 2).Done(), 11, "null tag"},
-      {"list closed, then the stream ends",
-       Head().Short("P").Byte(static_cast<int>(Tag::List)).Byte(0).Done(), 13, "ends where a property name"},
+      {"list closed, then the stream ends", Head().Short("P").Byte(static_cast<int>(Tag::List)).Byte(0).Done(), 13,
+       "ends where a property name"},
       {"collection", Head().Short("P").Byte(static_cast<int>(Tag::Collection)).Repeat(0, 3).Done(), 11,
        "collection values are not supported"},
       // The root is depth 0; the 66th object down is one too deep. Each level takes 6 bytes.
@@ -344,8 +358,8 @@ void ExpectPrefixFails(const Bytes& bytes, std::size_t length) {
     } else {
       EXPECT_GE(e.offset(), 4u) << message;
       EXPECT_LE(e.offset(), length) << message;
-      const bool says_end = message.find("stream ends") != std::string::npos ||
-                            message.find("points past the end") != std::string::npos;
+      const bool says_end =
+          message.find("stream ends") != std::string::npos || message.find("points past the end") != std::string::npos;
       EXPECT_TRUE(says_end) << message;
     }
   }

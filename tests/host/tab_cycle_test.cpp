@@ -31,16 +31,21 @@ TEST(TabCycle, FollowsTabOrderAndStartsOnTheActiveControlOrTheFirstStop) {
     std::vector<std::string> stops;
     std::string first_focus;
   };
-  const std::vector<Control> late_early = {{"button", "Late", 1}, {"button", "Early", 0}, {"label", "Label", 0},
-                                           {"memo", "Memo", 2}};
+  const std::vector<Control> late_early = {
+      {"button", "Late", 1}, {"button", "Early", 0}, {"label", "Label", 0}, {"memo", "Memo", 2}};
   const Case cases[] = {
       {"tab order, not creation order; labels take no focus", late_early, nullptr, {"Early", "Late", "Memo"}, "Early"},
       {"the active control first", late_early, "Memo", {"Early", "Late", "Memo"}, "Memo"},
       {"equal tab orders keep creation order",
-       {{"memo", "First", 3}, {"button", "Second", 3}, {"button", "Third", 1}}, nullptr,
-       {"Third", "First", "Second"}, "Third"},
-      {"the main window", {{"label", "LabelCopyright", 0}, {"button", "BtnTest", 0}, {"memo", "mLogger", 1}},
-       "BtnTest", {"BtnTest", "mLogger"}, "BtnTest"},
+       {{"memo", "First", 3}, {"button", "Second", 3}, {"button", "Third", 1}},
+       nullptr,
+       {"Third", "First", "Second"},
+       "Third"},
+      {"the main window",
+       {{"label", "LabelCopyright", 0}, {"button", "BtnTest", 0}, {"memo", "mLogger", 1}},
+       "BtnTest",
+       {"BtnTest", "mLogger"},
+       "BtnTest"},
       {"only labels: no stop, no focus", {{"label", "One", 0}, {"label", "Two", 0}}, nullptr, {}, ""},
   };
   for (const Case& c : cases) {

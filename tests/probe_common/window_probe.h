@@ -37,4 +37,4 @@ bool windowText(HWND h, std::wstring &out);
 // SendMessageTimeout that gives up on a hung window; false if unanswered.
 bool send(HWND h, UINT msg, WPARAM w, LPARAM l, DWORD_PTR &result);
 
-} // namespace probe
+}  // namespace probe

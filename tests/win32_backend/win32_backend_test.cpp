@@ -1,6 +1,7 @@
 // Tests of the Win32 back end: picture scaling and frame styles, then real
 // windows (run under Wine on the project's Wine desktop).
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
@@ -49,12 +50,20 @@ TEST(Scaling, AveragesTheAreaEachPixelCovers) {
   const Case cases[] = {
       {"same size is unchanged", Picture(2, 1, {1, 2, 3, 4, 5, 6}), 2, 1, {1, 2, 3, 4, 5, 6}},
       {"2x2 to 1x1 averages all four, rounded",
-       Picture(2, 2, {0, 255, 1, 10, 255, 2, 20, 255, 2, 31, 255, 2}), 1, 1, {15, 255, 2}},
-      {"4x1 to 2x1 averages pairs", Picture(4, 1, {0, 0, 0, 100, 0, 0, 200, 0, 0, 50, 0, 0}), 2, 1,
+       Picture(2, 2, {0, 255, 1, 10, 255, 2, 20, 255, 2, 31, 255, 2}),
+       1,
+       1,
+       {15, 255, 2}},
+      {"4x1 to 2x1 averages pairs",
+       Picture(4, 1, {0, 0, 0, 100, 0, 0, 200, 0, 0, 50, 0, 0}),
+       2,
+       1,
        {50, 0, 0, 125, 0, 0}},
-      {"3x1 to 2x1 shares the middle pixel", Picture(3, 1, {30, 0, 0, 60, 0, 0, 90, 0, 0}), 2, 1,
-       {40, 0, 0, 80, 0, 0}},
-      {"1x4 to 1x2 keeps the top row first", Picture(1, 4, {10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0}), 1, 2,
+      {"3x1 to 2x1 shares the middle pixel", Picture(3, 1, {30, 0, 0, 60, 0, 0, 90, 0, 0}), 2, 1, {40, 0, 0, 80, 0, 0}},
+      {"1x4 to 1x2 keeps the top row first",
+       Picture(1, 4, {10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0}),
+       1,
+       2,
        {15, 0, 0, 35, 0, 0}},
       {"1x1 to 2x2 repeats the pixel", Picture(1, 1, {7, 8, 9}), 2, 2, {7, 8, 9, 7, 8, 9, 7, 8, 9, 7, 8, 9}},
       {"channels stay apart", Picture(2, 1, {255, 0, 0, 0, 0, 255}), 1, 1, {128, 0, 128}},
@@ -186,7 +195,8 @@ struct Fixture {
 std::wstring TextOf(HWND window) {
   const auto length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const auto got = static_cast<int>(SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+  const auto got =
+      static_cast<int>(SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
   text.resize(static_cast<std::size_t>(got));
   return text;
 }
@@ -725,9 +735,7 @@ void CheckRedOverBlue(HICON icon, int side, const std::string& name) {
   EXPECT_EQ(static_cast<int>(at(width - 1, height - 1)[2]), 0) << name + ": no red in the bottom right corner";
 }
 
-HICON IconOf(HWND window, WPARAM which) {
-  return reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
-}
+HICON IconOf(HWND window, WPARAM which) { return reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0)); }
 
 TEST(TitleBarIcons, ShowTheFormsPicture) {
   Fixture f;
@@ -1125,10 +1133,9 @@ TEST(StartUp, AFailureWithNoBackEndIsShownInAMessageBox) {
       EXPECT_TRUE(RegisterClassExW(&taken) != 0) << std::string(c.name) + ": the class taken first";
     }
     const BackendFactory factory =
-        c.take_the_window_class ? BackendFactory([] { return std::make_unique<Win32Backend>(); })
-                                : BackendFactory([]() -> std::unique_ptr<Backend> {
-                                    throw std::runtime_error("cannot open the display");
-                                  });
+        c.take_the_window_class
+            ? BackendFactory([] { return std::make_unique<Win32Backend>(); })
+            : BackendFactory([]() -> std::unique_ptr<Backend> { throw std::runtime_error("cannot open the display"); });
     static bool went_on;
     went_on = false;
     MessageBoxWatcher watcher;

@@ -82,8 +82,8 @@ std::string CheckForm(const std::string& file) {
     throw gui::Error(Place(file, latest.at) + e.fault());
   }
   const gui::TLResource* registered = gui::LazarusResources().Find(root.class_name);
-  if (registered == nullptr || !std::equal(registered->content.begin(), registered->content.end(), bytes.begin(),
-                                           bytes.end())) {
+  if (registered == nullptr ||
+      !std::equal(registered->content.begin(), registered->content.end(), bytes.begin(), bytes.end())) {
     throw gui::Error(file + ": the program's stored form for " + root.class_name +
                      " is not this description compiled; rebuild it");
   }

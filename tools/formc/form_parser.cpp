@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "form_syntax.h"
 #include "gui/core/bitmap.h"
 #include "gui/core/stream/icon_data.h"
-#include "form_syntax.h"
 #include "gui/core/stream/stream_reader.h"
 #include "input_file.h"
 #include "message_text.h"
@@ -194,7 +194,8 @@ class Parser {
       value.tag = word == "string" ? Tag::String : word == "long" ? Tag::LongString : Tag::Utf8String;
       value.text = ParseText();
       if (value.tag == Tag::String && value.text.size() > 255) {
-        FailAt(at, "a string of " + std::to_string(value.text.size()) + " bytes is too long for 'string' (255 at most)");
+        FailAt(at,
+               "a string of " + std::to_string(value.text.size()) + " bytes is too long for 'string' (255 at most)");
       }
     } else if (word == "wide") {
       value.tag = Tag::WideString;
@@ -214,7 +215,8 @@ class Parser {
       if (Peek() != '{') Fail("expected the " + std::to_string(size) + " bytes of " + Quoted(word) + " in braces");
       value.bytes = ParseHex();
       if (value.bytes.size() != size) {
-        FailAt(at, Quoted(word) + " takes " + std::to_string(size) + " bytes, not " + std::to_string(value.bytes.size()));
+        FailAt(at,
+               Quoted(word) + " takes " + std::to_string(size) + " bytes, not " + std::to_string(value.bytes.size()));
       }
     } else {
       FailAt(start, "unexpected " + Quoted(word));
@@ -380,7 +382,8 @@ class Parser {
     }
     if (!any) FailAt(start, "expected the digits of a character code after '#$'");
     if (!AtEnd() && IsNameChar(Peek())) FailAt(start, "character code followed by " + DescribeCharacter(Peek()));
-    if (IsSurrogate(code)) FailAt(start, "character code U+" + HexText(code) + " is a UTF-16 surrogate, not a character");
+    if (IsSurrogate(code))
+      FailAt(start, "character code U+" + HexText(code) + " is a UTF-16 surrogate, not a character");
     AppendUtf8(text, code);
   }
 
@@ -480,7 +483,8 @@ class Parser {
 
   void ExpectWord(const std::string& word) {
     const Mark start = Here();
-    if (AtEnd() || !IsNameStart(Peek()) || ParseName("'" + word + "'") != word) FailAt(start, "expected '" + word + "'");
+    if (AtEnd() || !IsNameStart(Peek()) || ParseName("'" + word + "'") != word)
+      FailAt(start, "expected '" + word + "'");
   }
 
   void Expect(char c) {

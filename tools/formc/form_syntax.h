@@ -22,8 +22,8 @@ inline bool IsBareName(std::string_view text) {
 // Words with a meaning of their own where a value stands; an identifier
 // spelled so is written `ident 'nil'`.
 constexpr std::array<std::string_view, 17> kValueWords = {
-    "True", "False", "nil",  "bitmap", "int8",   "int16", "int32",  "int64",    "currency",
-    "long", "utf8",  "wide", "string", "ident",  "single", "date",  "extended",
+    "True", "False", "nil",  "bitmap", "int8",  "int16",  "int32", "int64",    "currency",
+    "long", "utf8",  "wide", "string", "ident", "single", "date",  "extended",
 };
 
 inline bool IsValueWord(std::string_view word) {

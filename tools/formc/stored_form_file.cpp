@@ -31,8 +31,8 @@ FoundForm FindStoredForm(std::span<const std::uint8_t> file, const std::string& 
     try {
       gui::stream::StoredForm form = gui::stream::ReadStoredForm(file);
       if (form.size != file.size()) {
-        throw gui::stream::StreamError(form.size, std::to_string(file.size() - form.size) +
-                                                      " bytes follow the end of the root object");
+        throw gui::stream::StreamError(
+            form.size, std::to_string(file.size() - form.size) + " bytes follow the end of the root object");
       }
       return {std::move(form.root), 0, form.size};
     } catch (const gui::stream::StreamError& e) {
@@ -53,7 +53,8 @@ FoundForm FindStoredForm(std::span<const std::uint8_t> file, const std::string& 
       gui::stream::StoredForm form = gui::stream::ReadStoredForm(file.subspan(offset));
       return {std::move(form.root), offset, form.size};
     } catch (const gui::stream::StreamError& e) {
-      if (first_fault.empty()) first_fault = " (the \"TPF0\" at byte " + std::to_string(offset) + " starts none: " + FaultAt(e, offset) + ")";
+      if (first_fault.empty())
+        first_fault = " (the \"TPF0\" at byte " + std::to_string(offset) + " starts none: " + FaultAt(e, offset) + ")";
     }
   }
   throw InputError(file_name + ": the program file carries no stored form" +

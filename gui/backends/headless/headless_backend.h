@@ -38,7 +38,7 @@ struct WindowState {
   std::vector<std::string> tab_cycle;  // names of the tab stops, in the order Tab visits them
   std::string first_focus;             // the control the focus starts on
   bool visible = false, active = false, minimized = false, closed = false;
-  std::string focus;  // name of the control the person last focused (first_focus at first)
+  std::string focus;                   // name of the control the person last focused (first_focus at first)
   std::vector<ControlState> controls;  // in creation order
 
   const ControlState& Control(std::string_view name) const;
@@ -75,9 +75,9 @@ struct Screen {
 
   std::string application_title;     // as the application carries it
   std::string application_icon;      // "WxH" of its picture, "default" for the system's; "" before Initialize
-  std::vector<std::string> events;    // "title ...", "window ...", "show", "activate", "deactivate", ...
-  std::vector<std::string> errors;    // failures shown to the person
-  std::vector<WindowState> windows;   // one per form window created
+  std::vector<std::string> events;   // "title ...", "window ...", "show", "activate", "deactivate", ...
+  std::vector<std::string> errors;   // failures shown to the person
+  std::vector<WindowState> windows;  // one per form window created
 };
 
 BackendFactory MakeBackendFactory(Screen& screen);

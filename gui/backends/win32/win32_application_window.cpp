@@ -139,22 +139,15 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
       // it (the taskbar, a restore) means the main window.
       if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) PostMessageW(handle_, kActivateMainWindow, 0, 0);
       return 0;
-    case kActivateMainWindow:
-      ActivateMainWindow();
-      return 0;
-    case kFollowMainWindow:
-      FollowMainWindow();
-      return 0;
-    case kShowPendingErrors:
-      backend_.ShowPendingErrors();
-      return 0;
+    case kActivateMainWindow: ActivateMainWindow(); return 0;
+    case kFollowMainWindow: FollowMainWindow(); return 0;
+    case kShowPendingErrors: backend_.ShowPendingErrors(); return 0;
     case WM_CLOSE:
       // Closing the application (from its taskbar entry) is closing the main
       // window; the default would destroy this window and the forms it owns.
       if (FormWindow* main = backend_.MainWindow()) PostMessageW(main->Handle(), WM_CLOSE, 0, 0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(handle_, message, wparam, lparam);
 }

@@ -53,9 +53,7 @@ Win32Backend::Win32Backend(ErrorDisplay error_display)
 
 Win32Backend::~Win32Backend() = default;
 
-HWND Win32Backend::ApplicationHandle() const {
-  return application_window_ ? application_window_->Handle() : nullptr;
-}
+HWND Win32Backend::ApplicationHandle() const { return application_window_ ? application_window_->Handle() : nullptr; }
 
 ApplicationWindow& Win32Backend::EnsureApplicationWindow() {
   if (!application_window_) {

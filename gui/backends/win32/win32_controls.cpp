@@ -8,9 +8,9 @@
 
 #include "gui/backends/win32/win32_backend.h"
 #include "gui/backends/win32/win32_error.h"
-#include "gui/core/error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
+#include "gui/core/error.h"
 
 namespace gui::win32 {
 
@@ -18,8 +18,8 @@ namespace gui::win32 {
 
 ChildWindow::ChildWindow(FormWindow& form, const wchar_t* window_class, const std::string& text, DWORD style,
                          DWORD ex_style, const TControl& control, int id, HFONT font, const std::string& what) {
-  handle_ = CreateWindowExW(ex_style, window_class, Widen(text).c_str(), WS_CHILD | style, control.Left(), control.Top(),
-                            control.Width(), control.Height(), form.Handle(),
+  handle_ = CreateWindowExW(ex_style, window_class, Widen(text).c_str(), WS_CHILD | style, control.Left(),
+                            control.Top(), control.Width(), control.Height(), form.Handle(),
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (handle_ == nullptr) ThrowLastError("Could not create the " + what + " (CreateWindowEx failed)");
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -37,11 +37,13 @@ ChildWindow* ChildWindow::FromHandle(HWND form, HWND control) {
 }
 
 void ChildWindow::Retitle(const std::string& text) {
-  if (!SetWindowTextW(handle_, Widen(text).c_str())) ThrowLastError("Could not set a control's text (SetWindowText failed)");
+  if (!SetWindowTextW(handle_, Widen(text).c_str()))
+    ThrowLastError("Could not set a control's text (SetWindowText failed)");
 }
 
 void ChildWindow::Move(int left, int top, int width, int height) {
-  if (!MoveWindow(handle_, left, top, width, height, TRUE)) ThrowLastError("Could not move a control (MoveWindow failed)");
+  if (!MoveWindow(handle_, left, top, width, height, TRUE))
+    ThrowLastError("Could not move a control (MoveWindow failed)");
 }
 
 namespace {
@@ -147,7 +149,7 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
       const auto length = static_cast<std::size_t>(SendMessageW(Handle(), WM_GETTEXTLENGTH, 0, 0));
       if (length != text.size()) {
         throw Error(Described("memo", memo) + " took " + std::to_string(length) + " of the " +
-                                 std::to_string(text.size()) + " characters of its lines");
+                    std::to_string(text.size()) + " characters of its lines");
       }
     }
   }
@@ -171,8 +173,7 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
     }
     const std::size_t arrived = after > before ? after - before : 0;
     throw Error("The log did not take the whole line: " + std::to_string(arrived) + " of " +
-                             std::to_string(added.size()) + " characters arrived after the " + std::to_string(before) +
-                             " it held");
+                std::to_string(added.size()) + " characters arrived after the " + std::to_string(before) + " it held");
   }
 
   // A read-only edit control asks for static colours; a log still reads as a window.

@@ -19,7 +19,8 @@ FormWindow::FormWindow(Win32Backend& backend, TForm& form, const WindowClass& wi
   const HWND window =
       CreateWindowExW(styles.ex_style, window_class.Name(), caption.c_str(), styles.style, form.Left(), form.Top(),
                       frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, backend.Instance(), this);
-  if (window == nullptr) ThrowLastError("Could not create the window \"" + form.Caption() + "\" (CreateWindowEx failed)");
+  if (window == nullptr)
+    ThrowLastError("Could not create the window \"" + form.Caption() + "\" (CreateWindowEx failed)");
   try {
     SetClientSize(form.ClientWidth(), form.ClientHeight());
     if (form.Icon()) {
@@ -172,8 +173,7 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       if (Command(wparam, lparam)) return 0;
       break;
-    case DM_GETDEFID:
-      return DefaultButtonId();
+    case DM_GETDEFID: return DefaultButtonId();
     case WM_CTLCOLORSTATIC:
       if (const ChildWindow* child = ChildWindow::FromHandle(handle_, reinterpret_cast<HWND>(lparam))) {
         if (HBRUSH brush = child->StaticColors(reinterpret_cast<HDC>(wparam))) return reinterpret_cast<LRESULT>(brush);
@@ -197,8 +197,7 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (backend_.MainWindow() == this) PostQuitMessage(0);
       ShowWindow(handle_, SW_HIDE);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(handle_, message, wparam, lparam);
 }

@@ -46,9 +46,8 @@ class GdiBitmap {
 Icon MakeIcon(const Bitmap& picture) {
   const std::size_t pixels = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
   if (picture.width <= 0 || picture.height <= 0 || picture.bgr.size() != pixels * 3) {
-    throw Error("icon picture of " + std::to_string(picture.width) + " x " +
-                                std::to_string(picture.height) + " pixels holds " +
-                                std::to_string(picture.bgr.size()) + " bytes");
+    throw Error("icon picture of " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                " pixels holds " + std::to_string(picture.bgr.size()) + " bytes");
   }
 
   // 32 bits with full alpha: the icon is opaque and needs no mask to be drawn.
@@ -94,8 +93,8 @@ WindowIcons MakeWindowIcons(const Bitmap& picture) {
   icons.big = MakeIcon(picture);
   const int width = GetSystemMetrics(SM_CXSMICON);
   const int height = GetSystemMetrics(SM_CYSMICON);
-  icons.small = MakeIcon(width == picture.width && height == picture.height ? picture
-                                                                             : ScaleBoxFilter(picture, width, height));
+  icons.small =
+      MakeIcon(width == picture.width && height == picture.height ? picture : ScaleBoxFilter(picture, width, height));
   return icons;
 }
 

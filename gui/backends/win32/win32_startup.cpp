@@ -13,10 +13,8 @@ int StartupMinimizeCommand() {
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
-    case SW_FORCEMINIMIZE:
-      return info.wShowWindow;
-    default:
-      return 0;
+    case SW_FORCEMINIMIZE: return info.wShowWindow;
+    default: return 0;
   }
 }
 

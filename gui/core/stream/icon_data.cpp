@@ -24,7 +24,7 @@ std::span<const std::uint8_t> UnframeIconData(std::span<const std::uint8_t> data
   const std::uint32_t count = ReadU32(data, 0);
   if (count != data.size() - 4) {
     throw gui::Error("icon byte count " + std::to_string(count) + " does not match the " +
-                                std::to_string(data.size() - 4) + " bytes that follow it");
+                     std::to_string(data.size() - 4) + " bytes that follow it");
   }
   return data.subspan(4);
 }

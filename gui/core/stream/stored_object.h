@@ -29,8 +29,7 @@ struct StoredObject {
   std::size_t offset = 0;                  // of the class name's length byte
 
   friend bool operator==(const StoredObject& a, const StoredObject& b) {
-    return a.class_name == b.class_name && a.name == b.name && a.properties == b.properties &&
-           a.children == b.children;
+    return a.class_name == b.class_name && a.name == b.name && a.properties == b.properties && a.children == b.children;
   }
 };
 

@@ -75,8 +75,7 @@ class Reader {
     }
     value.tag = static_cast<Tag>(tag);
     switch (value.tag) {
-      case Tag::Null:
-        throw StreamError(value.offset, "a null tag stands where a value is expected");
+      case Tag::Null: throw StreamError(value.offset, "a null tag stands where a value is expected");
       case Tag::List:
         while (Peek("a list item or the end of the list") != 0) value.items.push_back(ReadValue(depth + 1));
         ++pos_;
@@ -114,8 +113,7 @@ class Reader {
           value.members.push_back(std::move(member));
         }
         break;
-      case Tag::Collection:
-        throw StreamError(value.offset, "collection values are not supported");
+      case Tag::Collection: throw StreamError(value.offset, "collection values are not supported");
     }
     return value;
   }

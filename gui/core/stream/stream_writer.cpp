@@ -105,7 +105,7 @@ class Writer {
   void ShortString(const std::string& text, const char* what) {
     if (text.size() > 255) {
       throw gui::Error(std::string("a ") + what + " of " + std::to_string(text.size()) +
-                                  " bytes is too long for a short string (255 at most)");
+                       " bytes is too long for a short string (255 at most)");
     }
     out_.push_back(static_cast<std::uint8_t>(text.size()));
     Raw(text);

@@ -36,11 +36,9 @@ Value Value::Integer(std::int64_t value) {
   v.integer = value;
   if (value >= std::numeric_limits<std::int8_t>::min() && value <= std::numeric_limits<std::int8_t>::max()) {
     v.tag = Tag::Int8;
-  } else if (value >= std::numeric_limits<std::int16_t>::min() &&
-             value <= std::numeric_limits<std::int16_t>::max()) {
+  } else if (value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max()) {
     v.tag = Tag::Int16;
-  } else if (value >= std::numeric_limits<std::int32_t>::min() &&
-             value <= std::numeric_limits<std::int32_t>::max()) {
+  } else if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
     v.tag = Tag::Int32;
   } else {
     v.tag = Tag::Int64;
@@ -106,8 +104,8 @@ std::string_view Value::KindName() const {
 
 // Offsets say where a value was read; they are not part of what it is.
 bool operator==(const Value& a, const Value& b) {
-  return a.tag == b.tag && a.integer == b.integer && a.text == b.text && a.members == b.members &&
-         a.items == b.items && a.bytes == b.bytes;
+  return a.tag == b.tag && a.integer == b.integer && a.text == b.text && a.members == b.members && a.items == b.items &&
+         a.bytes == b.bytes;
 }
 
 }  // namespace gui::stream
