@@ -6,48 +6,22 @@
 // Prints Google Benchmark's table, then the ratios against their targets.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "gui/core/form_loader.h"
 #include "gui/core/resources.h"
+#include "heap_count.h"
 #include "unit1/unit1.h"
-
-// Heap bytes in use through new and delete: what the allocator set aside for
-// each block, so the figure includes its rounding.
-std::atomic<std::size_t> g_heap_bytes{0};
-
-void* CountedAllocate(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  g_heap_bytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
-  return block;
-}
-
-void CountedFree(void* block) noexcept {
-  if (block == nullptr) return;
-  g_heap_bytes.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
-  std::free(block);
-}
-
-void* operator new(std::size_t size) { return CountedAllocate(size); }
-void* operator new[](std::size_t size) { return CountedAllocate(size); }
-void operator delete(void* block) noexcept { CountedFree(block); }
-void operator delete[](void* block) noexcept { CountedFree(block); }
-void operator delete(void* block, std::size_t) noexcept { CountedFree(block); }
-void operator delete[](void* block, std::size_t) noexcept { CountedFree(block); }
 
 namespace {
 
@@ -129,14 +103,14 @@ void PrintTargets() {
               large * 1e3, large / small);
 
   auto form = LoadMainForm();
-  const std::size_t heap_before = g_heap_bytes.load();
+  const std::size_t heap_before = heap_count::BytesInUse();
   std::size_t text_bytes = 0;
   for (std::uint32_t i = 0; i < 1'000'000; ++i) {
     const std::string line = TestLine(4000000000u + i);
     text_bytes += line.size();
     form->mLogger->Lines().Add(line);
   }
-  const std::size_t held = g_heap_bytes.load() - heap_before;
+  const std::size_t held = heap_count::BytesInUse() - heap_before;
   std::printf("1,000,000 lines: %zu bytes of text, %zu bytes held; ratio %.2f (target <= 2)\n", text_bytes, held,
               static_cast<double>(held) / static_cast<double>(text_bytes));
 }

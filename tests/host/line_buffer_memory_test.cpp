@@ -4,43 +4,13 @@
 // functions; a program of its own, so that the other host tests keep the
 // sanitizers' and valgrind's own checks of new and delete.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gui/core/strings.h"
-
-namespace {
-
-// Heap bytes in use through new and delete: what the allocator set aside for
-// each block, so the figure includes its rounding.
-std::size_t g_heap_bytes = 0;
-
-void* CountedAllocate(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  g_heap_bytes += malloc_usable_size(block);
-  return block;
-}
-
-void CountedFree(void* block) noexcept {
-  if (block == nullptr) return;
-  g_heap_bytes -= malloc_usable_size(block);
-  std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAllocate(size); }
-void* operator new[](std::size_t size) { return CountedAllocate(size); }
-void operator delete(void* block) noexcept { CountedFree(block); }
-void operator delete[](void* block) noexcept { CountedFree(block); }
-void operator delete(void* block, std::size_t) noexcept { CountedFree(block); }
-void operator delete[](void* block, std::size_t) noexcept { CountedFree(block); }
+#include "heap_count.h"
 
 namespace {
 
@@ -72,7 +42,7 @@ TEST(LineBufferMemory, HoldsWholeBlocksForTheTextAndOneChunkPer65536Lines) {
     SCOPED_TRACE(c.name);
     std::size_t count = 0;
     for (const Lines& lines : c.lines) count += lines.count;
-    const std::size_t before = g_heap_bytes;
+    const std::size_t before = heap_count::BytesInUse();
     std::size_t held = 0;
     {
       gui::LineBuffer buffer;
@@ -83,7 +53,7 @@ TEST(LineBufferMemory, HoldsWholeBlocksForTheTextAndOneChunkPer65536Lines) {
           buffer.Commit(line);
         }
       }
-      held = g_heap_bytes - before;
+      held = heap_count::BytesInUse() - before;
       ASSERT_EQ(buffer.Count(), count);
     }
     const std::size_t chunks = (count + kLineStartsPerChunk - 1) / kLineStartsPerChunk;

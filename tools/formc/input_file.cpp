@@ -8,18 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "file_kind.h"
 #include "message_text.h"
 
 namespace formc {
 namespace {
-
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a plain file";
-}
 
 // Closes the descriptor on every way out.
 struct Descriptor {
@@ -41,7 +34,7 @@ std::vector<std::uint8_t> ReadPlainFile(const std::filesystem::path& path, std::
   if (file.fd < 0) fail(std::strerror(errno));
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) fail(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) fail("it is " + KindOf(info.st_mode) + ", not a plain file");
+  if (!S_ISREG(info.st_mode)) fail("it is " + FileKind(info.st_mode) + ", not a plain file");
   if (static_cast<std::uintmax_t>(info.st_size) > limit) {
     fail("it has " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(limit) + " allowed");
   }

@@ -10,18 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "file_kind.h"
 #include "message_text.h"
 
 namespace formc {
 namespace {
-
-std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISFIFO(mode)) return "a pipe";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a plain file";
-}
 
 // The permissions a plain new file gets: what the umask leaves of rw-rw-rw-.
 mode_t NewFileMode() {
@@ -37,7 +30,7 @@ OutputFile::OutputFile(std::filesystem::path target) : target_(std::move(target)
   if (!target_.has_filename()) throw OutputError("cannot write " + name + ": it names a folder, not a file");
   struct stat info {};
   if (::stat(target_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    throw OutputError("cannot write " + name + ": it is " + KindOf(info.st_mode) + ", not a plain file");
+    throw OutputError("cannot write " + name + ": it is " + FileKind(info.st_mode) + ", not a plain file");
   }
   // mkstemp creates the file with O_EXCL: a name that exists, a symbolic
   // link too, is never opened, so nothing else is written through it.
