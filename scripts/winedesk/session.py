@@ -94,14 +94,18 @@ class Session:
 
     # ---- the program ------------------------------------------------------
 
-    def launch(self):
-        """Starts the program and waits until its main window is visible and active."""
+    def _start(self, cmd):
+        """Starts `cmd` running the program, its output in the session's log."""
         if self.proc and self.proc.poll() is None:
             raise RuntimeError("the program is already running")
         self.launches += 1
-        self.proc = self.desktop.popen(["wine", self.program], stdin=subprocess.DEVNULL,
+        self.proc = self.desktop.popen(cmd, stdin=subprocess.DEVNULL,
                                        stdout=self.desktop.log("program-%d.log" % self.launches),
                                        stderr=subprocess.STDOUT)
+
+    def launch(self):
+        """Starts the program and waits until its main window is visible and active."""
+        self._start(["wine", self.program])
         self.wait_until("the main window %r to appear" % CAPTION,
                         lambda s: s["found"] and s["visible"], 60)
         self._find_desktop()
@@ -112,13 +116,7 @@ class Session:
         """Starts the program minimised, as a shortcut set to "Run: Minimized"
         does (start /min), and waits until its windows exist. `start /wait`
         ends with the program's exit status."""
-        if self.proc and self.proc.poll() is None:
-            raise RuntimeError("the program is already running")
-        self.launches += 1
-        self.proc = subprocess.Popen(["wine", "start", "/min", "/wait", "/unix", self.program], env=self.env,
-                                     stdin=subprocess.DEVNULL,
-                                     stdout=self._log("program-%d.log" % self.launches),
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+        self._start(["wine", "start", "/min", "/wait", "/unix", self.program])
         state = self.wait_until("the application window %r to appear" % CAPTION,
                                 lambda s: s["found"] and s["owner_visible"], 60)
         self._find_desktop()

@@ -11,7 +11,7 @@ import sys
 import time
 import unittest
 
-from session import HTCLOSE, Session
+from winedesk.session import HTCLOSE, Session
 
 BANNER = ["Windows 64 application test / No.1", "Written by the Win64 application test authors", ""]
 PRESS_LINE = re.compile(r"^TEST completed at (0|[1-9][0-9]*)$")
