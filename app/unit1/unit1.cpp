@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gui/core/class_builder.h"
-#include "gui/core/system.h"
+#include "gui/core/tick_count.h"
 
 TFormMain* FormMain = nullptr;
 

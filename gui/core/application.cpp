@@ -5,6 +5,7 @@
 #include "gui/core/error.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace gui {
@@ -12,6 +13,10 @@ namespace gui {
 TApplication* Application = nullptr;
 
 namespace {
+
+// The application RunApplication made, while it runs: the end of the session
+// frees it from inside the event loop, which never returns to RunApplication.
+std::unique_ptr<TApplication>* running_application = nullptr;
 
 // fputs rather than fprintf: the Windows runtime's own, no formatting code linked in.
 void PrintError(const std::string& message) noexcept {
@@ -53,7 +58,19 @@ void TApplication::Run() {
   if (!backend_) throw Error("Run was called before Initialize");
   if (main_form_ == nullptr) throw Error("Run was called before any form was created");
   main_form_->CreateWindowAndControls(*backend_);
-  backend_->Run(*main_form_);
+  backend_->Run(*main_form_->Window(), *this);
+}
+
+void TApplication::SessionEnded() noexcept {
+  if (running_application != nullptr && running_application->get() == this) {
+    Application = nullptr;
+    running_application->reset();  // frees this object
+  } else {
+    DestroyComponents();
+    backend_.reset();
+  }
+  std::fflush(nullptr);
+  std::exit(0);
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
@@ -75,14 +92,17 @@ int RunApplication(void (*entry_block)(), BackendFactory backend_factory, Failur
   try {
     auto application = std::make_unique<TApplication>(std::move(backend_factory), show_failure);
     Application = application.get();
+    running_application = &application;
     try {
       entry_block();
     } catch (...) {
       application->HandleException(DescribeCurrentException());
       status = 1;
     }
+    running_application = nullptr;
     Application = nullptr;
   } catch (...) {
+    running_application = nullptr;
     Application = nullptr;
     const std::string message = DescribeCurrentException();
     PrintError(message);

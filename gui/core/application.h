@@ -11,7 +11,7 @@
 
 namespace gui {
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public ApplicationEvents {
   GUI_DECLARE_CLASS()
 
  public:
@@ -52,6 +52,12 @@ class TApplication : public TComponent {
   // Shows a failure to the person: through the back end once it runs; before,
   // on standard error and by ShowFailureWithoutBackend.
   void HandleException(const std::string& message) noexcept;
+
+  // The session ends: the system ends the process as soon as the event
+  // returns, so the normal close path runs now. The application (when
+  // RunApplication made it) or else its forms, their windows and the back
+  // end are freed, and the process exits with status 0.
+  [[noreturn]] void SessionEnded() noexcept override;
 
  private:
   void AddForm(std::unique_ptr<TForm> form);

@@ -1,27 +1,31 @@
 #pragma once
-// What the portable core asks of a window-system back end. One back end is
-// linked into each program: Win32 for the real one, headless for tests.
+// The seam between the portable core and a window-system back end. One back
+// end is linked into each program: Win32 for the real one, headless for tests.
 //
-// The core decides, the back end draws: which frame and caption buttons a
-// form gets (FormFrame), where a centred form goes, the order Tab takes and
-// where the focus starts (TabCycle), a memo's scroll bars (MemoScrollBars).
-// A back end maps those decisions to its window system and keeps no rule of
-// its own about them.
+// The core decides, the back end draws. Down the seam go plain descriptions
+// of what the core decided: a form's caption, client size, frame and caption
+// buttons (FormFrame), where a centred form goes, each control's kind,
+// bounds, text and flags, the order Tab takes and where the focus starts,
+// which control Enter and Space press and whether a click moves the focus
+// (InputRules), a memo's scroll bars (MemoScrollBars), the sizes scaled for
+// the screen's pixels per inch. Up the seam come events: what the person or
+// the system did (a click, an activation, the end of the session). A back end
+// maps the descriptions to its window system in one place, reports events
+// through the sinks it was given, keeps no rule of its own about either, and
+// never sees a core class.
 //
 // The core creates a form's native window, then has that window create one
 // native control per child, in creation order, and owns each peer through its
-// control: freeing a peer frees the native object. The back end calls the
-// core back through a few noexcept entry points (TForm::Activated,
-// TButton::Click); closing the main form ends Run.
+// control: freeing a peer frees the native object. Closing the main form ends
+// Run. The event sinks outlive the peers they were given to.
 //
-// A new kind of control needs:
-//   1. its class in gui/core (a TControl or TWinControl that is also a
-//      ChildControl), with its ClassBuilder description and its one-line
-//      registration beside it;
-//   2. a Create... function on FormPeer below, which its CreatePeer calls;
-//   3. that function in each back end: the Win32 window (win32_controls.cpp,
-//      declared in win32_form.h) and the in-memory record
-//      (headless_backend.cpp).
+// A new kind of control touches:
+//   1. its class in gui/core (a header and a source: a TControl or
+//      TWinControl that is also a ChildControl and describes itself), with
+//      its ClassBuilder description and its one-line registration;
+//   2. a ControlKind constant below;
+//   3. the Win32 mapping of that kind (win32_controls.cpp).
+// The in-memory back end records any description and needs no change.
 
 #include <functional>
 #include <memory>
@@ -29,28 +33,138 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/core/screen_place.h"
+#include "gui/core/bitmap.h"
 
 namespace gui {
 
-struct Bitmap;
-class TButton;
-class TForm;
-class TLabel;
-class TMemo;
+// ---- What the core decided, as plain data
 
-// The native side of a window or control.
+struct Size {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Point {
+  int left = 0;
+  int top = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// A control's place on its form's client area, in the screen's pixels.
+struct Bounds {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// The frame and caption buttons of a form's window.
+struct FormFrame {
+  bool caption = false;       // a title bar; without it the window is a bare rectangle
+  bool sizeable = false;      // the person can drag the border to resize
+  bool dialog_frame = false;  // the thick frame of a dialog box
+  bool tool_window = false;   // the narrow caption of a floating tool window
+  bool system_menu = false;   // the window menu and its close box
+  bool minimize_box = false;
+  bool maximize_box = false;
+  bool help_button = false;
+  friend bool operator==(const FormFrame&, const FormFrame&) = default;
+};
+
+struct MemoScrollBars {
+  bool horizontal = false;
+  bool vertical = false;
+  friend bool operator==(const MemoScrollBars&, const MemoScrollBars&) = default;
+};
+
+// How the person's keys and clicks reach a control.
+struct InputRules {
+  bool click_focuses = false;  // a click gives it the keyboard focus
+  bool click_presses = false;  // a click presses it
+  bool space_presses = false;  // Space presses it while it has the focus
+  bool enter_presses = false;  // Enter presses it while it has the focus (the form's default button then)
+  friend bool operator==(const InputRules&, const InputRules&) = default;
+};
+
+// Which native control a description asks for. A back end refuses a kind it
+// has no native control for.
+struct ControlKind {
+  std::string_view name;
+  friend bool operator==(const ControlKind&, const ControlKind&) = default;
+};
+inline constexpr ControlKind kButtonKind{"button"};
+inline constexpr ControlKind kLabelKind{"label"};
+inline constexpr ControlKind kMemoKind{"memo"};
+
+struct ControlDescription {
+  ControlKind kind;
+  std::string name;  // the component's name, for records and messages; may be empty
+  Bounds bounds;
+  std::string text;  // a caption, or a memo's lines joined with line breaks
+  bool tab_stop = false;
+  // Starts a group, as the first tab stop of a dialog does: screen readers
+  // look no further back than this for the name of the control after it.
+  bool group_start = false;
+  InputRules input;
+  bool read_only = false;
+  bool word_wrap = false;  // else long lines scroll sideways
+  MemoScrollBars scroll_bars;
+};
+
+struct FormDescription {
+  std::string name;
+  std::string caption;
+  Point place;  // on the screen, before any centring
+  Size client;  // in the screen's pixels
+  FormFrame frame;
+  const Bitmap* icon = nullptr;  // the title bar's picture, or none; valid during CreateForm only
+};
+
+// ---- What the person or the system did, reported by the back end
+
+// Each entry point runs the program's handlers and returns normally whatever
+// they do; a handler may free the peer that reports.
+class ControlEvents {
+ public:
+  virtual void Clicked() noexcept = 0;
+
+ protected:
+  ~ControlEvents() = default;
+};
+
+class FormEvents {
+ public:
+  // The window became the active window.
+  virtual void Activated() noexcept = 0;
+
+ protected:
+  ~FormEvents() = default;
+};
+
+class ApplicationEvents {
+ public:
+  // The person's session ends (log-off, shutdown): the program closes as if
+  // its main window were closed and the process ends, before this returns.
+  [[noreturn]] virtual void SessionEnded() noexcept = 0;
+
+ protected:
+  ~ApplicationEvents() = default;
+};
+
+// ---- The native side
+
+// A native control, or a form's window.
 class ControlPeer {
  public:
   virtual ~ControlPeer() = default;
   virtual void SetText(const std::string& text) = 0;
-  virtual void SetBounds(int left, int top, int width, int height) = 0;
-};
-
-class MemoPeer : public ControlPeer {
- public:
+  // A control's bounds; for a form, its place on the screen and its client size.
+  virtual void SetBounds(const Bounds& bounds) = 0;
   // Appends `text` at the end of the control's text. Throws if the control
-  // does not take all of it, leaving its text as it was.
+  // does not take all of it, leaving its text as it was, or if its kind
+  // holds no text to append to.
   virtual void AppendText(std::string_view text) = 0;
 };
 
@@ -59,15 +173,11 @@ class FormPeer : public ControlPeer {
  public:
   // The window's outer size, frame included, as the window system made it.
   virtual Size FrameSize() const = 0;
+  // The native control `control` describes, on this window; it reports to `events`.
+  virtual std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) = 0;
   // Tab moves the focus through `stops` in this order; `first_focus` (one of
   // them, or nullptr) has the focus when the window first shows.
   virtual void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) = 0;
-
-  // The native controls on this window, at their control's place, with its text.
-  virtual std::unique_ptr<ControlPeer> CreateButton(TButton& button) = 0;
-  virtual std::unique_ptr<ControlPeer> CreateLabel(TLabel& label) = 0;
-  // The memo shows the lines it already holds.
-  virtual std::unique_ptr<MemoPeer> CreateMemo(TMemo& memo) = 0;
 };
 
 class Backend {
@@ -81,14 +191,15 @@ class Backend {
   virtual void SetApplicationIcon(const Bitmap* picture) = 0;
 
   virtual Size ScreenSize() const = 0;
+  // Pixels per inch of the screen: stored layouts are made at 96.
+  virtual int ScreenPixelsPerInch() const = 0;
 
-  // The form's native window, not yet shown, with the form's caption, client
-  // size, frame (form.Frame()), icon, and its stored place.
-  virtual std::unique_ptr<FormPeer> CreateForm(TForm& form) = 0;
+  // The form's native window, not yet shown; it reports to `events`.
+  virtual std::unique_ptr<FormPeer> CreateForm(const FormDescription& form, FormEvents& events) = 0;
 
-  // Shows the main form (its controls all created) and dispatches events on
-  // this thread until it is closed.
-  virtual void Run(TForm& main_form) = 0;
+  // Shows the main window (its controls all created) and dispatches events
+  // on this thread until it is closed.
+  virtual void Run(FormPeer& main_window, ApplicationEvents& events) = 0;
 
   // Shows a failure to the person.
   virtual void ShowError(const std::string& message) noexcept = 0;

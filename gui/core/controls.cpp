@@ -45,8 +45,15 @@ void TControl::SetCaption(std::string caption) {
   if (peer_) peer_->SetText(caption_);
 }
 
+Bounds TControl::ScreenBounds() const { return ScaledToScreen(Bounds{left_, top_, width_, height_}, pixels_per_inch_); }
+
+void TControl::SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch) {
+  peer_ = std::move(peer);
+  pixels_per_inch_ = pixels_per_inch;
+}
+
 void TControl::BoundsChanged() {
-  if (peer_) peer_->SetBounds(left_, top_, width_, height_);
+  if (peer_) peer_->SetBounds(ScreenBounds());
 }
 
 // ---- TWinControl
@@ -71,7 +78,13 @@ const ClassRegistration kTButtonRegistration(TButton::StaticClass());
 
 void TButton::Click() noexcept { RunHandler(*this, OnClick, this); }
 
-void TButton::CreatePeer(FormPeer& form) { SetPeer(form.CreateButton(*this)); }
+ControlDescription TButton::Description() const {
+  ControlDescription description;
+  description.kind = kButtonKind;
+  description.name = Name();
+  description.text = Caption();
+  return description;
+}
 
 // ---- TLabel
 
@@ -85,7 +98,13 @@ const ClassInfo& TLabel::StaticClass() {
 }
 const ClassRegistration kTLabelRegistration(TLabel::StaticClass());
 
-void TLabel::CreatePeer(FormPeer& form) { SetPeer(form.CreateLabel(*this)); }
+ControlDescription TLabel::Description() const {
+  ControlDescription description;
+  description.kind = kLabelKind;
+  description.name = Name();
+  description.text = Caption();
+  return description;
+}
 
 // ---- TMemo
 
@@ -98,7 +117,7 @@ class TMemo::MemoLines : public TStrings {
     // Reserve first and commit last, so that a failure anywhere leaves the
     // lines and the control as they were.
     buffer_.Reserve(line);
-    if (auto* peer = static_cast<MemoPeer*>(memo_.Peer())) {
+    if (ControlPeer* peer = memo_.Peer()) {
       if (buffer_.Count() == 0) {
         peer->AppendText(line);
       } else {
@@ -145,6 +164,15 @@ TStrings& TMemo::Lines() { return *lines_; }
 
 const TStrings& TMemo::Lines() const { return *lines_; }
 
-void TMemo::CreatePeer(FormPeer& form) { SetPeer(form.CreateMemo(*this)); }
+ControlDescription TMemo::Description() const {
+  ControlDescription description;
+  description.kind = kMemoKind;
+  description.name = Name();
+  description.text = JoinLines(*lines_);
+  description.read_only = read_only_;
+  description.word_wrap = word_wrap_;
+  description.scroll_bars = ShownScrollBars();
+  return description;
+}
 
 }  // namespace gui

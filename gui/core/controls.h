@@ -10,6 +10,7 @@
 #include "gui/core/class_info.h"
 #include "gui/core/component.h"
 #include "gui/core/memo_scroll_bars.h"
+#include "gui/core/screen_place.h"
 #include "gui/core/strings.h"
 
 namespace gui {
@@ -22,6 +23,7 @@ class TControl : public TComponent {
  public:
   ~TControl() override;
 
+  // Stored pixels, made at 96 pixels per inch; the form scales them for the screen.
   int Left() const { return left_; }
   int Top() const { return top_; }
   int Width() const { return width_; }
@@ -38,10 +40,15 @@ class TControl : public TComponent {
   ControlPeer* Peer() const { return peer_.get(); }
 
  protected:
-  void SetPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
+  // Where the native side goes: for a control, on its form's client area.
+  virtual Bounds ScreenBounds() const;
+  int PixelsPerInch() const { return pixels_per_inch_; }
+  void SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch);
   void DestroyPeer() noexcept { peer_.reset(); }
 
  private:
+  friend class TForm;  // makes its controls' native sides
+
   void BoundsChanged();
 
   int left_ = 0;
@@ -50,14 +57,19 @@ class TControl : public TComponent {
   int height_ = 0;
   std::string caption_;
   std::unique_ptr<ControlPeer> peer_;
+  int pixels_per_inch_ = kDesignPixelsPerInch;
 };
 
-// A control that sits on a form, as opposed to the form itself.
-class ChildControl {
+// A control that sits on a form, as opposed to the form itself: it says what
+// it is, and takes what the person does to it.
+class ChildControl : public ControlEvents {
  public:
   virtual ~ChildControl() = default;
-  // Creates the native control on `form`; the form calls it for each child.
-  virtual void CreatePeer(FormPeer& form) = 0;
+  // Its kind, name, text and the flags of its own; the form adds the rest.
+  virtual ControlDescription Description() const = 0;
+  // A click, Space or Enter can press it.
+  virtual bool Pressable() const { return false; }
+  void Clicked() noexcept override {}
 };
 
 // A control that can take the keyboard focus.
@@ -78,9 +90,12 @@ class TButton : public TWinControl, public ChildControl {
  public:
   TNotifyEvent OnClick;
 
-  // The person pressed the button (back end entry point).
+  // Runs OnClick, as a press by the person does.
   void Click() noexcept;
-  void CreatePeer(FormPeer& form) override;
+
+  ControlDescription Description() const override;
+  bool Pressable() const override { return true; }
+  void Clicked() noexcept override { Click(); }
 };
 
 class TLabel : public TControl, public ChildControl {
@@ -96,7 +111,7 @@ class TLabel : public TControl, public ChildControl {
   bool ParentColor() const { return parent_color_; }
   void SetParentColor(bool parent_color) { parent_color_ = parent_color; }
 
-  void CreatePeer(FormPeer& form) override;
+  ControlDescription Description() const override;
 
  private:
   bool auto_size_ = true;
@@ -122,7 +137,8 @@ class TMemo : public TWinControl, public ChildControl {
   // The scroll bars the memo shows, from ScrollBars and WordWrap.
   MemoScrollBars ShownScrollBars() const { return ScrollBarsOf(scroll_bars_, word_wrap_); }
 
-  void CreatePeer(FormPeer& form) override;
+  // The native memo shows the lines the memo already holds.
+  ControlDescription Description() const override;
 
  private:
   class MemoLines;

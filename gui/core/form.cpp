@@ -1,5 +1,6 @@
 #include "gui/core/form.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "gui/core/error.h"
 #include "gui/core/handler.h"
 #include "gui/core/property_error.h"
+#include "gui/core/screen_place.h"
 #include "gui/core/stream/icon_data.h"
 #include "gui/core/tab_cycle.h"
 
@@ -47,6 +49,7 @@ const ClassInfo& TForm::StaticClass() {
 TForm::~TForm() {
   // The controls' native windows go before the form's own.
   DestroyComponents();
+  window_ = nullptr;
   DestroyPeer();
 }
 
@@ -66,18 +69,43 @@ void TForm::SetIconData(std::span<const std::uint8_t> data) {
 void TForm::DoCreate() noexcept { RunHandler(*this, OnCreate, this); }
 
 void TForm::CreateWindowAndControls(Backend& backend) {
-  if (Peer() != nullptr) return;
-  std::unique_ptr<FormPeer> created = backend.CreateForm(*this);
+  if (window_ != nullptr) return;
+  const int pixels_per_inch = backend.ScreenPixelsPerInch();
+  FormDescription description;
+  description.name = Name();
+  description.caption = Caption();
+  description.place = {Left(), Top()};
+  description.client = ScaledToScreen(Size{ClientWidth(), ClientHeight()}, pixels_per_inch);
+  description.frame = Frame();
+  description.icon = icon_ ? &*icon_ : nullptr;
+  std::unique_ptr<FormPeer> created = backend.CreateForm(description, *this);
   FormPeer& window = *created;
-  SetPeer(std::move(created));
+  SetPeer(std::move(created), pixels_per_inch);
+  window_ = &window;
   if (position_ == TPosition::poScreenCenter) {
     const Point place = CentredOn(backend.ScreenSize(), window.FrameSize());
-    window.SetBounds(place.left, place.top, ClientWidth(), ClientHeight());
+    window.SetBounds({place.left, place.top, description.client.width, description.client.height});
   }
-  for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    if (auto* child = dynamic_cast<ChildControl*>(&Component(i))) child->CreatePeer(window);
-  }
+  CreateControls(window);
+}
+
+void TForm::CreateControls(FormPeer& window) {
   const TabCycle cycle = TabCycleOf(*this);
+  const int pixels_per_inch = PixelsPerInch();
+  for (std::size_t i = 0; i < ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TControl*>(&Component(i));
+    auto* child = dynamic_cast<ChildControl*>(control);
+    if (child == nullptr) continue;
+    ControlDescription description = child->Description();
+    description.bounds =
+        ScaledToScreen(Bounds{control->Left(), control->Top(), control->Width(), control->Height()}, pixels_per_inch);
+    description.tab_stop = std::find(cycle.stops.begin(), cycle.stops.end(), control) != cycle.stops.end();
+    // As in a dialog, the first stop starts the group: a screen reader naming
+    // a control from the label before it looks no further back than this.
+    description.group_start = !cycle.stops.empty() && cycle.stops.front() == control;
+    description.input = InputRulesOf(description.tab_stop, child->Pressable());
+    control->SetPeer(window.CreateControl(description, *child), pixels_per_inch);
+  }
   std::vector<ControlPeer*> stops;
   ControlPeer* first_focus = nullptr;
   for (TWinControl* stop : cycle.stops) {
@@ -86,6 +114,11 @@ void TForm::CreateWindowAndControls(Backend& backend) {
     if (stop == cycle.first_focus) first_focus = stop->Peer();
   }
   window.SetTabCycle(stops, first_focus);
+}
+
+Bounds TForm::ScreenBounds() const {
+  const Size client = ScaledToScreen(Size{ClientWidth(), ClientHeight()}, PixelsPerInch());
+  return {Left(), Top(), client.width, client.height};
 }
 
 void TForm::Activated() noexcept { RunHandler(*this, OnActivate, this); }

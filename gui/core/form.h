@@ -12,7 +12,7 @@
 
 namespace gui {
 
-class TForm : public TWinControl {
+class TForm : public TWinControl, public FormEvents {
   GUI_DECLARE_CLASS()
 
  public:
@@ -55,15 +55,23 @@ class TForm : public TWinControl {
   // Runs OnCreate once the stored form is applied; a failure in it goes to
   // the owning application.
   void DoCreate() noexcept;
-  // Creates the native window, places it by Position, then creates its
-  // controls in creation order and gives the window their tab cycle.
+  // Creates the native window, scaled for the screen's pixels per inch and
+  // placed by Position, then its controls in creation order, and gives the
+  // window their tab cycle.
   void CreateWindowAndControls(Backend& backend);
-  FormPeer* Window() const { return static_cast<FormPeer*>(Peer()); }
+  FormPeer* Window() const { return window_; }
 
-  // Back end entry points; failures inside handlers go to the application.
-  void Activated() noexcept;
+  // Runs OnActivate; a failure inside it goes to the application.
+  void Activated() noexcept override;
+
+ protected:
+  // The window's place on the screen is not scaled; its client area is.
+  Bounds ScreenBounds() const override;
 
  private:
+  void CreateControls(FormPeer& window);
+
+  FormPeer* window_ = nullptr;  // the peer, as the window it is
   TBorderIcons border_icons_ = BorderIconBit(TBorderIcon::biSystemMenu) | BorderIconBit(TBorderIcon::biMinimize) |
                                BorderIconBit(TBorderIcon::biMaximize);
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;

@@ -1,21 +1,22 @@
 #pragma once
-// Sizes and places on the screen, and where a centred window goes.
+// Places and sizes on the screen: where a centred window goes, and a stored
+// layout, made at 96 pixels per inch, scaled to the screen it is shown on.
+
+#include "gui/core/backend.h"
 
 namespace gui {
-
-struct Size {
-  int width = 0;
-  int height = 0;
-};
-
-struct Point {
-  int left = 0;
-  int top = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
 
 // The top left corner of a window of outer size `frame` centred on a screen of
 // size `screen`; a window larger than the screen overhangs it equally.
 Point CentredOn(Size screen, Size frame);
+
+// The pixels per inch stored layouts are made at.
+constexpr int kDesignPixelsPerInch = 96;
+
+// `value` stored pixels on a screen of `pixels_per_inch`: value * ppi / 96,
+// rounded to the nearest whole pixel, halves away from zero (as MulDiv does).
+int ScaledToScreen(int value, int pixels_per_inch);
+Bounds ScaledToScreen(const Bounds& bounds, int pixels_per_inch);
+Size ScaledToScreen(Size size, int pixels_per_inch);
 
 }  // namespace gui

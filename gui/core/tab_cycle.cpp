@@ -20,3 +20,17 @@ TabCycle TabCycleOf(const TForm& form) {
 }
 
 }  // namespace gui
+
+namespace gui {
+
+InputRules InputRulesOf(bool takes_focus, bool pressable) {
+  InputRules rules;
+  rules.click_focuses = takes_focus;
+  rules.click_presses = pressable;
+  // Keys reach only the control with the focus.
+  rules.space_presses = pressable && takes_focus;
+  rules.enter_presses = pressable && takes_focus;
+  return rules;
+}
+
+}  // namespace gui

@@ -1,7 +1,10 @@
 #pragma once
-// The order Tab moves the keyboard focus in on a form, and where it starts.
+// How the keyboard and the mouse move through a form: the order Tab takes,
+// where the focus starts, and what a click, Space or Enter does to a control.
 
 #include <vector>
+
+#include "gui/core/backend.h"
 
 namespace gui {
 
@@ -17,5 +20,10 @@ struct TabCycle {
 // creation order). The focus starts on the form's ActiveControl when it is
 // one of them, else on the first.
 TabCycle TabCycleOf(const TForm& form);
+
+// A control that takes the focus gets it from a click as well as from Tab. A
+// control that can be pressed is pressed by a click, and, while it has the
+// focus, by Space and by Enter: the focused button is the form's default one.
+InputRules InputRulesOf(bool takes_focus, bool pressable);
 
 }  // namespace gui

@@ -57,8 +57,8 @@ TEST(FormWindow, PlacedByPositionWithTheFrameAndTabCycleTheCoreDecided) {
     EXPECT_EQ(window.first_focus, "Button");
     const auto& shown = window.Control("Memo");
     EXPECT_EQ(shown.text, "one\r\ntwo");
-    EXPECT_FALSE(shown.horizontal_scroll_bar);  // WordWrap is on by default
-    EXPECT_TRUE(shown.vertical_scroll_bar);
+    EXPECT_FALSE(shown.scroll_bars.horizontal);  // WordWrap is on by default
+    EXPECT_TRUE(shown.scroll_bars.vertical);
   }
 }
 

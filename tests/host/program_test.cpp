@@ -104,20 +104,22 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const auto& control = window.controls[i];
     SCOPED_TRACE(expected[i].name);
-    EXPECT_EQ(control.kind, expected[i].kind);
+    EXPECT_EQ(control.kind.name, expected[i].kind);
     EXPECT_EQ(control.name, expected[i].name);
-    EXPECT_EQ(control.left, expected[i].left);
-    EXPECT_EQ(control.top, expected[i].top);
-    EXPECT_EQ(control.width, expected[i].width);
-    EXPECT_EQ(control.height, expected[i].height);
+    EXPECT_EQ(control.bounds, (gui::Bounds{expected[i].left, expected[i].top, expected[i].width, expected[i].height}));
   }
   EXPECT_EQ(window.Control("BtnTest").text, "TEST THIS");
   EXPECT_EQ(window.Control("LabelCopyright").text.size(), 51u);
   const auto& memo = window.Control("mLogger");
   EXPECT_TRUE(memo.read_only);
   EXPECT_FALSE(memo.word_wrap);
-  EXPECT_TRUE(memo.horizontal_scroll_bar);
-  EXPECT_TRUE(memo.vertical_scroll_bar);
+  EXPECT_TRUE(memo.scroll_bars.horizontal);
+  EXPECT_TRUE(memo.scroll_bars.vertical);
+  // The button starts the group of tab stops, so that a screen reader does
+  // not name the log after the notice created before them.
+  EXPECT_TRUE(window.Control("BtnTest").group_start);
+  EXPECT_FALSE(memo.group_start);
+  EXPECT_FALSE(window.Control("LabelCopyright").tab_stop);
 
   // Tab visits the button and the log, never the label; the button has the focus first.
   EXPECT_EQ(window.tab_cycle, (std::vector<std::string>{"BtnTest", "mLogger"}));

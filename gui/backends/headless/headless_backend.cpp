@@ -4,7 +4,6 @@
 #include <string>
 
 #include "gui/core/error.h"
-#include "gui/core/form.h"
 
 namespace gui::headless {
 
@@ -17,115 +16,77 @@ const ControlState& WindowState::Control(std::string_view name) const {
 
 namespace {
 
-// Peers address their record by index: the vectors may grow while they live.
-class Peer {
+// Where a peer's record is: the vectors may grow while peers live, so a
+// record is found by its indexes, never by a pointer into them.
+class RecordIndex {
  public:
-  Peer(Screen& screen, std::size_t window, std::size_t control) : screen_(screen), window_(window), control_(control) {}
+  RecordIndex(Screen& screen, std::size_t window) : screen_(screen), window_(window) {}
 
  protected:
-  WindowState& Window() const { return screen_.windows[window_]; }
-  ControlState& Control() const { return Window().controls[control_]; }
+  WindowState& WindowRecord() const { return screen_.windows[window_]; }
 
   Screen& screen_;
   std::size_t window_;
+};
+
+class HeadlessControlPeer : public ControlPeer, private RecordIndex {
+ public:
+  HeadlessControlPeer(Screen& screen, std::size_t window, std::size_t control)
+      : RecordIndex(screen, window), control_(control) {}
+
+  void SetText(const std::string& text) override { Record().text = text; }
+  void SetBounds(const Bounds& bounds) override { Record().bounds = bounds; }
+  void AppendText(std::string_view text) override {
+    if (screen_.before_append) screen_.before_append(text);
+    Record().text += text;
+  }
+
+ private:
+  ControlState& Record() const { return WindowRecord().controls[control_]; }
+
   std::size_t control_;
 };
 
-// A control's text and place, kept in its record.
-template <class Interface>
-class HeadlessPeer : public Interface, protected Peer {
+class HeadlessFormPeer : public FormPeer, private RecordIndex {
  public:
-  using Peer::Peer;
-  void SetText(const std::string& text) override { Control().text = text; }
-  void SetBounds(int left, int top, int width, int height) override {
-    ControlState& c = Control();
-    c.left = left, c.top = top, c.width = width, c.height = height;
-  }
-};
-
-using HeadlessControlPeer = HeadlessPeer<ControlPeer>;
-
-class HeadlessMemoPeer : public HeadlessPeer<MemoPeer> {
- public:
-  using HeadlessPeer::HeadlessPeer;
-  void AppendText(std::string_view text) override {
-    if (screen_.before_append) screen_.before_append(text);
-    Control().text += text;
-  }
-};
-
-class HeadlessFormPeer : public FormPeer {
- public:
-  HeadlessFormPeer(Screen& screen, std::size_t window) : screen_(screen), window_(window) {}
+  using RecordIndex::RecordIndex;
   ~HeadlessFormPeer() override { screen_.events.push_back("destroy window"); }
 
-  void SetText(const std::string& text) override { Window().caption = text; }
-  void SetBounds(int left, int top, int width, int height) override {
-    WindowState& window = Window();
-    window.left = left, window.top = top;
-    window.client_width = width, window.client_height = height;
+  void SetText(const std::string& text) override { WindowRecord().caption = text; }
+  void SetBounds(const Bounds& bounds) override {
+    WindowState& window = WindowRecord();
+    window.left = bounds.left, window.top = bounds.top;
+    window.client_width = bounds.width, window.client_height = bounds.height;
   }
+  void AppendText(std::string_view) override { throw Error("a window's caption takes no appended text"); }
   // No frame: the window is its client area.
-  Size FrameSize() const override { return {Window().client_width, Window().client_height}; }
+  Size FrameSize() const override { return {WindowRecord().client_width, WindowRecord().client_height}; }
+
+  std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override {
+    ControlState state;
+    static_cast<ControlDescription&>(state) = control;
+    state.events = &events;
+    WindowRecord().controls.push_back(std::move(state));
+    auto peer = std::make_unique<HeadlessControlPeer>(screen_, window_, WindowRecord().controls.size() - 1);
+    peers_.push_back(peer.get());
+    return peer;
+  }
 
   void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) override {
-    WindowState& window = Window();
+    WindowState& window = WindowRecord();
     window.tab_cycle.clear();
     for (ControlPeer* stop : stops) window.tab_cycle.push_back(window.controls[IndexOf(stop)].name);
     window.first_focus = first_focus != nullptr ? window.controls[IndexOf(first_focus)].name : std::string();
   }
 
-  std::unique_ptr<ControlPeer> CreateButton(TButton& button) override {
-    return Adopt(std::make_unique<HeadlessControlPeer>(screen_, window_, AddControl("button", button)));
-  }
-
-  std::unique_ptr<ControlPeer> CreateLabel(TLabel& label) override {
-    return Adopt(std::make_unique<HeadlessControlPeer>(screen_, window_, AddControl("label", label)));
-  }
-
-  std::unique_ptr<MemoPeer> CreateMemo(TMemo& memo) override {
-    const std::size_t index = AddControl("memo", memo);
-    ControlState& state = Window().controls[index];
-    state.read_only = memo.ReadOnly();
-    state.word_wrap = memo.WordWrap();
-    const MemoScrollBars bars = memo.ShownScrollBars();
-    state.horizontal_scroll_bar = bars.horizontal;
-    state.vertical_scroll_bar = bars.vertical;
-    state.text = JoinLines(memo.Lines());
-    return Adopt(std::make_unique<HeadlessMemoPeer>(screen_, window_, index));
-  }
-
  private:
-  WindowState& Window() const { return screen_.windows[window_]; }
-
-  std::size_t AddControl(const char* kind, const TControl& control) {
-    ControlState state;
-    state.kind = kind;
-    state.name = control.Name();
-    state.left = control.Left(), state.top = control.Top();
-    state.width = control.Width(), state.height = control.Height();
-    state.text = control.Caption();
-    Window().controls.push_back(std::move(state));
-    return Window().controls.size() - 1;
-  }
-
-  // Remembers which record a peer keeps, for the tab cycle.
-  template <class T>
-  std::unique_ptr<T> Adopt(std::unique_ptr<T> peer) {
-    children_.push_back(peer.get());
-    return peer;
-  }
-
   std::size_t IndexOf(const ControlPeer* peer) const {
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-      if (children_[i] == peer) return i;
-    }
-    throw Error("the tab cycle names a control that is not on this window");
+    const auto found = std::find(peers_.begin(), peers_.end(), peer);
+    if (found == peers_.end()) throw Error("the tab cycle names a control that is not on this window");
+    return static_cast<std::size_t>(found - peers_.begin());
   }
 
-  Screen& screen_;
-  std::size_t window_;
-  std::vector<const ControlPeer*> children_;  // children_[i] keeps controls[i]
+  std::vector<const ControlPeer*> peers_;  // peers_[i] keeps controls[i]
 };
 
 class HeadlessBackend : public Backend, private Person {
@@ -138,32 +99,38 @@ class HeadlessBackend : public Backend, private Person {
   }
 
   Size ScreenSize() const override { return {kScreenWidth, kScreenHeight}; }
+  int ScreenPixelsPerInch() const override { return screen_.pixels_per_inch; }
 
   void SetApplicationIcon(const Bitmap* picture) override {
     screen_.application_icon =
         picture ? std::to_string(picture->width) + "x" + std::to_string(picture->height) : std::string("default");
   }
 
-  std::unique_ptr<FormPeer> CreateForm(TForm& form) override {
+  std::unique_ptr<FormPeer> CreateForm(const FormDescription& form, FormEvents& events) override {
     WindowState window;
-    window.caption = form.Caption();
-    window.left = form.Left();
-    window.top = form.Top();
-    window.client_width = form.ClientWidth();
-    window.client_height = form.ClientHeight();
-    window.frame = form.Frame();
-    if (form.Icon()) {
-      window.icon_width = form.Icon()->width;
-      window.icon_height = form.Icon()->height;
+    window.caption = form.caption;
+    window.left = form.place.left;
+    window.top = form.place.top;
+    window.client_width = form.client.width;
+    window.client_height = form.client.height;
+    window.frame = form.frame;
+    if (form.icon != nullptr) {
+      window.icon_width = form.icon->width;
+      window.icon_height = form.icon->height;
     }
     screen_.windows.push_back(std::move(window));
-    screen_.events.push_back("window " + form.Caption());
-    return std::make_unique<HeadlessFormPeer>(screen_, screen_.windows.size() - 1);
+    screen_.events.push_back("window " + form.caption);
+    auto peer = std::make_unique<HeadlessFormPeer>(screen_, screen_.windows.size() - 1);
+    forms_.push_back({peer.get(), &events});
+    return peer;
   }
 
-  void Run(TForm& main_form) override {
-    main_form_ = &main_form;
-    window_ = screen_.windows.size() - 1;
+  void Run(FormPeer& main_window, ApplicationEvents& events) override {
+    const auto main =
+        std::find_if(forms_.begin(), forms_.end(), [&](const Form& form) { return form.peer == &main_window; });
+    if (main == forms_.end()) throw Error("Run needs a window made by this back end");
+    window_ = static_cast<std::size_t>(main - forms_.begin());
+    application_events_ = &events;
     State().focus = State().first_focus;
     State().visible = true;
     screen_.events.push_back("show");
@@ -172,7 +139,7 @@ class HeadlessBackend : public Backend, private Person {
       if (State().closed) break;
       step(*this);
     }
-    main_form_ = nullptr;
+    application_events_ = nullptr;
   }
 
   void ShowError(const std::string& message) noexcept override {
@@ -188,14 +155,16 @@ class HeadlessBackend : public Backend, private Person {
   void Click(std::string_view name) override {
     RequireActive("click");
     const ControlState& control = State().Control(name);
-    const std::vector<std::string>& stops = State().tab_cycle;
-    if (std::find(stops.begin(), stops.end(), control.name) != stops.end()) State().focus = control.name;
-    if (TButton* button = FindButton(name)) button->Click();
+    if (control.input.click_focuses) State().focus = control.name;
+    if (control.input.click_presses) control.events->Clicked();
   }
 
-  void Press(Key) override {
+  void Press(Key key) override {
     RequireActive("press a key");
-    if (TButton* button = FindButton(State().focus)) button->Click();
+    if (State().focus.empty()) return;
+    const ControlState& focused = State().Control(State().focus);
+    const bool presses = key == Key::Space ? focused.input.space_presses : focused.input.enter_presses;
+    if (presses) focused.events->Clicked();
   }
 
   void SwitchAway() override {
@@ -208,7 +177,7 @@ class HeadlessBackend : public Backend, private Person {
     if (State().active || State().minimized || State().closed) return;
     State().active = true;
     screen_.events.push_back("activate");
-    main_form_->Activated();
+    forms_[window_].events->Activated();
   }
 
   void Minimize() override {
@@ -230,22 +199,31 @@ class HeadlessBackend : public Backend, private Person {
     screen_.events.push_back("close");
   }
 
+  void LogOff() override {
+    screen_.events.push_back("log off");
+    application_events_->SessionEnded();
+  }
+
   const WindowState& Window() const override { return screen_.windows[window_]; }
 
   // ---- helpers
 
   WindowState& State() { return screen_.windows[window_]; }
 
-  TButton* FindButton(std::string_view name) const {
-    return name.empty() ? nullptr : dynamic_cast<TButton*>(main_form_->FindComponent(name));
-  }
-
   void RequireActive(const char* what) {
     if (!State().active) throw Error(std::string("the script tries to ") + what + " on an inactive window");
   }
 
+  // What the core gave with each window: forms_[i] for windows[i]. The peer
+  // is only compared, never used: it may be gone.
+  struct Form {
+    const FormPeer* peer;
+    FormEvents* events;
+  };
+
   Screen& screen_;
-  TForm* main_form_ = nullptr;
+  std::vector<Form> forms_;
+  ApplicationEvents* application_events_ = nullptr;
   std::size_t window_ = 0;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 // The in-memory back end: no window system, a fixed 1024 x 768 screen, and a
-// scripted person. It records what the core asked a window to show (captions,
-// places, frame, tab cycle, the log) so that tests can read it; it decides
-// nothing itself and does not imitate a window system's keyboard handling.
+// scripted person. It records what the core decided (each window's and each
+// control's description, later changes of text and place, the tab cycle, the
+// log) so that tests can read it, and hands what the person does back to the
+// core as events, as the core's input rules say. It decides nothing itself and
+// does not imitate a window system's keyboard handling.
 
 #include <cstdint>
 #include <functional>
@@ -11,22 +13,15 @@
 #include <vector>
 
 #include "gui/core/backend.h"
-#include "gui/core/form_frame.h"
 
 namespace gui::headless {
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-struct ControlState {
-  std::string kind;  // "button", "label" or "memo"
-  std::string name;
-  int left = 0, top = 0, width = 0, height = 0;
-  std::string text;  // a memo's whole text, lines joined as the core joins them
-  bool read_only = false;
-  bool word_wrap = false;
-  bool horizontal_scroll_bar = false;
-  bool vertical_scroll_bar = false;
+// A control as the core described it; its bounds and text follow later changes.
+struct ControlState : ControlDescription {
+  ControlEvents* events = nullptr;  // where the person's presses go
 };
 
 struct WindowState {
@@ -50,21 +45,25 @@ enum class Key { Space, Enter };
 class Person {
  public:
   virtual ~Person() = default;
-  // Presses a button; a tab stop also takes the focus.
+  // Clicks a control: it takes the focus and is pressed as its input rules say.
   virtual void Click(std::string_view control) = 0;
-  // Space or Enter presses the focused control when it is a button.
+  // Space or Enter: presses the focused control as its input rules say.
   virtual void Press(Key key) = 0;
   virtual void SwitchAway() = 0;  // another window becomes active
   virtual void SwitchBack() = 0;
   virtual void Minimize() = 0;
   virtual void Restore() = 0;
   virtual void Close() = 0;
+  // The person logs off: the session's end reaches the program.
+  virtual void LogOff() = 0;
   virtual const WindowState& Window() const = 0;
 };
 
 // The screen and the person: set up by a test before the program runs, read
 // after; it outlives the back end.
 struct Screen {
+  int pixels_per_inch = 96;
+
   // Played in order once the main window is shown and active; the run ends
   // when the window is closed or the script runs out.
   std::vector<std::function<void(Person&)>> script;

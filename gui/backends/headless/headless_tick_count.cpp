@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "gui/backends/headless/headless_backend.h"
-#include "gui/core/system.h"
+#include "gui/core/tick_count.h"
 
 namespace gui {
 namespace {

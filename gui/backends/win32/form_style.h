@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "gui/core/form_frame.h"
+#include "gui/core/backend.h"
 
 namespace gui::win32 {
 

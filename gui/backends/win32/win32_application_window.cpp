@@ -142,6 +142,9 @@ LRESULT ApplicationWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lpa
     case kActivateMainWindow: ActivateMainWindow(); return 0;
     case kFollowMainWindow: FollowMainWindow(); return 0;
     case kShowPendingErrors: backend_.ShowPendingErrors(); return 0;
+    case WM_ENDSESSION:
+      if (wparam) backend_.SessionEnded();  // does not return
+      return 0;
     case WM_CLOSE:
       // Closing the application (from its taskbar entry) is closing the main
       // window; the default would destroy this window and the forms it owns.

@@ -73,6 +73,14 @@ void Win32Backend::SetApplicationTitle(const std::string& title) {
 
 Size Win32Backend::ScreenSize() const { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
+int Win32Backend::ScreenPixelsPerInch() const {
+  const HDC screen = GetDC(nullptr);
+  if (screen == nullptr) ThrowLastError("Could not read the screen's pixels per inch (GetDC failed)");
+  const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return pixels_per_inch;
+}
+
 void Win32Backend::SetApplicationIcon(const Bitmap* picture) {
   ApplicationWindow& application = EnsureApplicationWindow();
   if (picture != nullptr) {
@@ -82,10 +90,10 @@ void Win32Backend::SetApplicationIcon(const Bitmap* picture) {
   }
 }
 
-std::unique_ptr<FormPeer> Win32Backend::CreateForm(TForm& form) {
+std::unique_ptr<FormPeer> Win32Backend::CreateForm(const FormDescription& form, FormEvents& events) {
   const HWND owner = EnsureApplicationWindow().Handle();
   forms_.reserve(forms_.size() + 1);  // so that a window once made is always listed
-  auto window = std::make_unique<FormWindow>(*this, form, form_class_, owner);
+  auto window = std::make_unique<FormWindow>(*this, form, events, form_class_, owner);
   forms_.push_back(window.get());
   return window;
 }
@@ -99,13 +107,14 @@ void Win32Backend::FormDestroyed(const FormWindow& window) noexcept {
   std::erase(forms_, &window);
 }
 
-void Win32Backend::Run(TForm& main_form) {
+void Win32Backend::Run(FormPeer& main_window, ApplicationEvents& events) {
   FormWindow* window = nullptr;
   for (FormWindow* form : forms_) {
-    if (&form->Form() == &main_form) window = form;
+    if (form == &main_window) window = form;
   }
   if (window == nullptr) throw Error("Run needs the main form's window, made by this back end");
   main_window_ = window;
+  application_events_ = &events;
   ApplicationWindow& application = EnsureApplicationWindow();
   if (const int minimize = StartupMinimizeCommand()) {
     // As asked by whoever started the program: the taskbar entry only. The
@@ -123,6 +132,7 @@ void Win32Backend::Run(TForm& main_form) {
   for (;;) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) {
+      application_events_ = nullptr;
       ShowPendingErrors();  // none is lost when the window closed first
       return;
     }
@@ -134,10 +144,14 @@ void Win32Backend::Run(TForm& main_form) {
   }
 }
 
-void Win32Backend::Activated(TForm& form) noexcept {
+void Win32Backend::Activated(FormEvents& form) noexcept {
   ++activations_running_;
   form.Activated();
   --activations_running_;
+}
+
+void Win32Backend::SessionEnded() noexcept {
+  if (application_events_ != nullptr) application_events_->SessionEnded();
 }
 
 void Win32Backend::ShowPendingErrors() noexcept {

@@ -29,9 +29,12 @@ class Win32Backend final : public Backend {
 
   void SetApplicationTitle(const std::string& title) override;
   Size ScreenSize() const override;
+  // The system's, as this program sees it: a program whose manifest does not
+  // declare itself aware of the screen's DPI is told 96 and stretched by Windows.
+  int ScreenPixelsPerInch() const override;
   void SetApplicationIcon(const Bitmap* picture) override;
-  std::unique_ptr<FormPeer> CreateForm(TForm& form) override;
-  void Run(TForm& main_form) override;
+  std::unique_ptr<FormPeer> CreateForm(const FormDescription& form, FormEvents& events) override;
+  void Run(FormPeer& main_window, ApplicationEvents& events) override;
   void ShowError(const std::string& message) noexcept override;
 
   // ---- for the windows of this back end
@@ -48,10 +51,14 @@ class Win32Backend final : public Backend {
   void MainWindowMinimized();
   void FormDestroyed(const FormWindow& window) noexcept;
 
-  // Runs the form's OnActivate. A failure shown meanwhile waits until the
+  // Reports a form's activation. A failure shown meanwhile waits until the
   // activation is over: a message box is a modal loop of its own, and one
   // inside WM_ACTIVATE would run before the activation is complete.
-  void Activated(TForm& form) noexcept;
+  void Activated(FormEvents& form) noexcept;
+  // The session is ending (WM_ENDSESSION): the program closes and the
+  // process ends, before the message returns. Outside Run there is no
+  // program to close yet, and the system ends the process.
+  void SessionEnded() noexcept;
   // Shows the failures that waited for an activation to end.
   void ShowPendingErrors() noexcept;
 
@@ -70,6 +77,7 @@ class Win32Backend final : public Backend {
   // Every form window alive, to find the main form's.
   std::vector<FormWindow*> forms_;
   FormWindow* main_window_ = nullptr;
+  ApplicationEvents* application_events_ = nullptr;  // while Run runs
   int activations_running_ = 0;
   std::vector<std::string> pending_errors_;
 };

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "gui/backends/win32/win32_backend.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
@@ -16,14 +15,23 @@ namespace gui::win32 {
 
 // ---- ChildWindow
 
-ChildWindow::ChildWindow(FormWindow& form, const wchar_t* window_class, const std::string& text, DWORD style,
-                         DWORD ex_style, const TControl& control, int id, HFONT font, const std::string& what) {
-  handle_ = CreateWindowExW(ex_style, window_class, Widen(text).c_str(), WS_CHILD | style, control.Left(),
-                            control.Top(), control.Width(), control.Height(), form.Handle(),
-                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
-  if (handle_ == nullptr) ThrowLastError("Could not create the " + what + " (CreateWindowEx failed)");
+ChildWindow::ChildWindow(FormWindow& form, const NativeClass& native, const ControlDescription& control,
+                         ControlEvents& events)
+    : input_(control.input),
+      events_(events),
+      message_name_(std::string(control.kind.name) + (control.name.empty() ? "" : " \"" + control.name + "\"")) {
+  DWORD style = WS_CHILD | WS_VISIBLE | native.style;
+  if (control.tab_stop) style |= WS_TABSTOP;
+  if (control.group_start) style |= WS_GROUP;
+  // Controls that take no input are never addressed by id.
+  const int id = native.addressed_by_id ? form.NextControlId() : -1;
+  const Bounds& at = control.bounds;
+  handle_ = CreateWindowExW(native.ex_style, native.window_class, Widen(control.text).c_str(), style, at.left, at.top,
+                            at.width, at.height, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                            GetModuleHandleW(nullptr), nullptr);
+  if (handle_ == nullptr) ThrowLastError("Could not create the " + message_name_ + " (CreateWindowEx failed)");
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(form.Font()), FALSE);
 }
 
 ChildWindow::~ChildWindow() {
@@ -36,77 +44,57 @@ ChildWindow* ChildWindow::FromHandle(HWND form, HWND control) {
   return reinterpret_cast<ChildWindow*>(GetWindowLongPtrW(control, GWLP_USERDATA));
 }
 
-void ChildWindow::Retitle(const std::string& text) {
-  if (!SetWindowTextW(handle_, Widen(text).c_str()))
-    ThrowLastError("Could not set a control's text (SetWindowText failed)");
+void ChildWindow::SetText(const std::string& text) {
+  if (!SetWindowTextW(handle_, Widen(text).c_str())) {
+    ThrowLastError("Could not set the text of the " + message_name_ + " (SetWindowText failed)");
+  }
 }
 
-void ChildWindow::Move(int left, int top, int width, int height) {
-  if (!MoveWindow(handle_, left, top, width, height, TRUE))
-    ThrowLastError("Could not move a control (MoveWindow failed)");
+void ChildWindow::SetBounds(const Bounds& bounds) {
+  if (!MoveWindow(handle_, bounds.left, bounds.top, bounds.width, bounds.height, TRUE)) {
+    ThrowLastError("Could not move the " + message_name_ + " (MoveWindow failed)");
+  }
 }
+
+void ChildWindow::AppendText(std::string_view) { throw Error("The " + message_name_ + " takes no appended text"); }
 
 namespace {
 
-// The core's peer interface, carried out by a child window.
-template <class Peer>
-class ChildPeer : public Peer, public ChildWindow {
- public:
-  using ChildWindow::ChildWindow;
-  void SetText(const std::string& text) override { Retitle(text); }
-  void SetBounds(int left, int top, int width, int height) override { Move(left, top, width, height); }
-  const ControlPeer& AsPeer() const override { return *this; }
-};
-
-std::string Described(const char* kind, const TControl& control) {
-  return kind + (control.Name().empty() ? std::string() : " \"" + control.Name() + "\"");
-}
-
 // ---- buttons
 
-class ButtonWindow final : public ChildPeer<ControlPeer> {
+class ButtonWindow final : public ChildWindow {
  public:
-  ButtonWindow(FormWindow& form, TButton& button, HFONT font)
-      : ChildPeer(form, L"BUTTON", button.Caption(), WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, button,
-                  form.NextControlId(), font, Described("button", button)),
-        button_(button) {}
+  ButtonWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
+      : ChildWindow(form, {L"BUTTON", BS_PUSHBUTTON, 0, true}, control, events) {}
 
+  // A click, Space, or Enter through the form's default button (see DM_GETDEFID).
   void Notify(WORD code) noexcept override {
-    if (code == BN_CLICKED) button_.Click();
+    if (code == BN_CLICKED) Events().Clicked();
   }
-  bool IsPushButton() const override { return true; }
-
- private:
-  TButton& button_;
 };
 
 // ---- labels
 
-// Labels are never addressed by id.
-constexpr int kStaticId = -1;
-
-class LabelWindow final : public ChildPeer<ControlPeer> {
+class LabelWindow final : public ChildWindow {
  public:
-  LabelWindow(FormWindow& form, TLabel& label, HFONT font)
-      : ChildPeer(form, L"STATIC", label.Caption(), WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, label, kStaticId,
-                  font, Described("label", label)) {}
+  LabelWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
+      : ChildWindow(form, {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, false}, control, events) {}
 };
 
 // ---- memos
 
-DWORD MemoStyle(const TMemo& memo) {
-  DWORD style = WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL;
-  if (memo.ReadOnly()) style |= ES_READONLY;
+DWORD MemoStyle(const ControlDescription& memo) {
+  DWORD style = ES_MULTILINE | ES_AUTOVSCROLL;
+  if (memo.read_only) style |= ES_READONLY;
   // An edit control wraps its lines unless it scrolls sideways.
-  if (!memo.WordWrap()) style |= ES_AUTOHSCROLL;
-  const MemoScrollBars bars = memo.ShownScrollBars();
-  if (bars.vertical) style |= WS_VSCROLL;
-  if (bars.horizontal) style |= WS_HSCROLL;
+  if (!memo.word_wrap) style |= ES_AUTOHSCROLL;
+  if (memo.scroll_bars.vertical) style |= WS_VSCROLL;
+  if (memo.scroll_bars.horizontal) style |= WS_HSCROLL;
   return style;
 }
 
 // Keys a multi-line edit control claims that the form handles instead.
-bool LeftToTheForm(const MSG& key) {
+bool IsFormNavigationKey(const MSG& key) {
   return key.message == WM_KEYDOWN && (key.wParam == VK_TAB || key.wParam == VK_ESCAPE);
 }
 
@@ -120,7 +108,7 @@ LRESULT CALLBACK MemoSubclassProcedure(HWND window, UINT message, WPARAM wparam,
   try {
     if (message == WM_KEYDOWN && wparam == VK_ESCAPE) return 0;
     LRESULT result = DefSubclassProc(window, message, wparam, lparam);
-    if (message == WM_GETDLGCODE && lparam != 0 && LeftToTheForm(*reinterpret_cast<const MSG*>(lparam))) {
+    if (message == WM_GETDLGCODE && lparam != 0 && IsFormNavigationKey(*reinterpret_cast<const MSG*>(lparam))) {
       result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
     }
     return result;
@@ -132,23 +120,24 @@ LRESULT CALLBACK MemoSubclassProcedure(HWND window, UINT message, WPARAM wparam,
 
 constexpr UINT_PTR kMemoSubclassId = 1;
 
-class MemoWindow final : public ChildPeer<MemoPeer> {
+class MemoWindow final : public ChildWindow {
  public:
-  MemoWindow(FormWindow& form, TMemo& memo, HFONT font, Backend& backend)
-      : ChildPeer(form, L"EDIT", "", MemoStyle(memo), WS_EX_CLIENTEDGE, memo, form.NextControlId(), font,
-                  Described("memo", memo)),
-        read_only_(memo.ReadOnly()) {
-    // The default limit (30,000 characters) would silently cut a growing log.
+  // Created empty, and then given its text: the default limit (30,000
+  // characters) would silently cut a growing log.
+  MemoWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
+      : ChildWindow(form, {L"EDIT", MemoStyle(control), WS_EX_CLIENTEDGE, true}, WithoutText(control), events),
+        read_only_(control.read_only) {
     SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
-    if (!SetWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId, reinterpret_cast<DWORD_PTR>(&backend))) {
-      ThrowLastError("Could not watch the keys of " + Described("memo", memo) + " (SetWindowSubclass failed)");
+    if (!SetWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId,
+                           reinterpret_cast<DWORD_PTR>(&form.OwnerBackend()))) {
+      ThrowLastError("Could not watch the keys of the " + MessageName() + " (SetWindowSubclass failed)");
     }
-    const std::wstring text = Widen(JoinLines(memo.Lines()));
+    const std::wstring text = Widen(control.text);
     if (!text.empty()) {
       SendMessageW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
       const auto length = static_cast<std::size_t>(SendMessageW(Handle(), WM_GETTEXTLENGTH, 0, 0));
       if (length != text.size()) {
-        throw Error(Described("memo", memo) + " took " + std::to_string(length) + " of the " +
+        throw Error("The " + MessageName() + " took " + std::to_string(length) + " of the " +
                     std::to_string(text.size()) + " characters of its lines");
       }
     }
@@ -177,7 +166,7 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
   }
 
   // A read-only edit control asks for static colours; a log still reads as a window.
-  HBRUSH StaticColors(HDC dc) const override {
+  HBRUSH StaticBackgroundBrush(HDC dc) const override {
     if (!read_only_) return nullptr;
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
@@ -185,21 +174,23 @@ class MemoWindow final : public ChildPeer<MemoPeer> {
   }
 
  private:
+  static ControlDescription WithoutText(ControlDescription control) {
+    control.text.clear();
+    return control;
+  }
+
   bool read_only_;
 };
 
 }  // namespace
 
-std::unique_ptr<ControlPeer> FormWindow::CreateButton(TButton& button) {
-  return std::make_unique<ButtonWindow>(*this, button, backend_.Font());
-}
-
-std::unique_ptr<ControlPeer> FormWindow::CreateLabel(TLabel& label) {
-  return std::make_unique<LabelWindow>(*this, label, backend_.Font());
-}
-
-std::unique_ptr<MemoPeer> FormWindow::CreateMemo(TMemo& memo) {
-  return std::make_unique<MemoWindow>(*this, memo, backend_.Font(), backend_);
+std::unique_ptr<ChildWindow> ChildWindow::Create(FormWindow& form, const ControlDescription& control,
+                                                 ControlEvents& events) {
+  if (control.kind == kButtonKind) return std::make_unique<ButtonWindow>(form, control, events);
+  if (control.kind == kLabelKind) return std::make_unique<LabelWindow>(form, control, events);
+  if (control.kind == kMemoKind) return std::make_unique<MemoWindow>(form, control, events);
+  throw Error("This window system has no native control for a " + std::string(control.kind.name) +
+              (control.name.empty() ? "" : " (\"" + control.name + "\")"));
 }
 
 }  // namespace gui::win32

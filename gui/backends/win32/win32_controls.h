@@ -1,23 +1,29 @@
 #pragma once
-// The native controls on a form: buttons, labels and memos.
+// The native controls on a form, made from the core's descriptions: the one
+// place where kinds of control map to window classes and styles.
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "gui/core/backend.h"
-#include "gui/core/controls.h"
 
 namespace gui::win32 {
 
 class FormWindow;
 
-// What every control of this back end is to the form that holds it. The
-// control's window keeps a pointer to this object in GWLP_USERDATA while it
-// lives; the object destroys the window.
-class ChildWindow {
+// A native control on a form. Its window keeps a pointer to this object in
+// GWLP_USERDATA while it lives; the object destroys the window.
+class ChildWindow : public ControlPeer {
  public:
-  virtual ~ChildWindow();
+  // Makes the native control `control` describes on `form`, reporting to
+  // `events`. Throws Error when the kind has no native control here or the
+  // window cannot be made.
+  static std::unique_ptr<ChildWindow> Create(FormWindow& form, const ControlDescription& control,
+                                             ControlEvents& events);
+  ~ChildWindow() override;
   ChildWindow(const ChildWindow&) = delete;
   ChildWindow& operator=(const ChildWindow&) = delete;
 
@@ -25,28 +31,42 @@ class ChildWindow {
   static ChildWindow* FromHandle(HWND form, HWND control);
 
   HWND Handle() const { return handle_; }
-  // The core's peer this window carries out.
-  virtual const ControlPeer& AsPeer() const = 0;
+  const InputRules& Input() const { return input_; }
+
+  void SetText(const std::string& text) override;
+  void SetBounds(const Bounds& bounds) override;
+  void AppendText(std::string_view text) override;
+
   // A WM_COMMAND notification from the control. It may run the program's
   // handlers, which may destroy this object: callers do nothing after it.
   virtual void Notify(WORD code) noexcept { (void)code; }
-  virtual bool IsPushButton() const { return false; }
-  // Colours for WM_CTLCOLORSTATIC: a brush when the control does not paint
-  // like a static control, else nullptr for the default.
-  virtual HBRUSH StaticColors(HDC dc) const {
+  // For WM_CTLCOLORSTATIC: the background brush (with the text colours set
+  // on `dc`) when the control does not paint like a static control, else
+  // nullptr for the default.
+  virtual HBRUSH StaticBackgroundBrush(HDC dc) const {
     (void)dc;
     return nullptr;
   }
 
  protected:
-  // Throws Error naming `what` when the window cannot be created.
-  ChildWindow(FormWindow& form, const wchar_t* window_class, const std::string& text, DWORD style, DWORD ex_style,
-              const TControl& control, int id, HFONT font, const std::string& what);
-  void Retitle(const std::string& text);
-  void Move(int left, int top, int width, int height);
+  // The native side of one kind of control.
+  struct NativeClass {
+    const wchar_t* window_class;
+    DWORD style;     // beyond WS_CHILD, WS_VISIBLE, and WS_TABSTOP and WS_GROUP as described
+    DWORD ex_style;  // WS_EX_*
+    bool addressed_by_id;
+  };
+  ChildWindow(FormWindow& form, const NativeClass& native, const ControlDescription& control, ControlEvents& events);
+
+  ControlEvents& Events() const { return events_; }
+  // The control as messages name it: its kind and name.
+  const std::string& MessageName() const { return message_name_; }
 
  private:
   HWND handle_ = nullptr;
+  InputRules input_;
+  ControlEvents& events_;
+  std::string message_name_;
 };
 
 }  // namespace gui::win32

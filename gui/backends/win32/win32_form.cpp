@@ -10,21 +10,21 @@
 
 namespace gui::win32 {
 
-FormWindow::FormWindow(Win32Backend& backend, TForm& form, const WindowClass& window_class, HWND owner)
-    : backend_(backend), form_(form) {
-  const WindowStyles styles = FormWindowStyles(form.Frame());
-  RECT frame{0, 0, form.ClientWidth(), form.ClientHeight()};
+FormWindow::FormWindow(Win32Backend& backend, const FormDescription& form, FormEvents& events,
+                       const WindowClass& window_class, HWND owner)
+    : backend_(backend), events_(events), caption_(form.caption) {
+  const WindowStyles styles = FormWindowStyles(form.frame);
+  RECT frame{0, 0, form.client.width, form.client.height};
   AdjustWindowRectEx(&frame, styles.style, FALSE, styles.ex_style);
-  const std::wstring caption = Widen(form.Caption());
-  const HWND window =
-      CreateWindowExW(styles.ex_style, window_class.Name(), caption.c_str(), styles.style, form.Left(), form.Top(),
-                      frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, backend.Instance(), this);
-  if (window == nullptr)
-    ThrowLastError("Could not create the window \"" + form.Caption() + "\" (CreateWindowEx failed)");
+  const std::wstring caption = Widen(form.caption);
+  const HWND window = CreateWindowExW(styles.ex_style, window_class.Name(), caption.c_str(), styles.style,
+                                      form.place.left, form.place.top, frame.right - frame.left,
+                                      frame.bottom - frame.top, owner, nullptr, backend.Instance(), this);
+  if (window == nullptr) ThrowLastError("Could not create the window \"" + form.caption + "\" (CreateWindowEx failed)");
   try {
-    SetClientSize(form.ClientWidth(), form.ClientHeight());
-    if (form.Icon()) {
-      icons_ = MakeWindowIcons(*form.Icon());
+    SetClientSize(form.client.width, form.client.height);
+    if (form.icon != nullptr) {
+      icons_ = MakeWindowIcons(*form.icon);
       SetWindowIcons(handle_, icons_);
     }
   } catch (...) {
@@ -43,17 +43,24 @@ FormWindow::~FormWindow() {
 
 Backend& FormWindow::OwnerBackend() { return backend_; }
 
+HFONT FormWindow::Font() const { return backend_.Font(); }
+
 void FormWindow::SetText(const std::string& text) {
   if (!SetWindowTextW(handle_, Widen(text).c_str())) {
     ThrowLastError("Could not set the caption \"" + text + "\" (SetWindowText failed)");
   }
+  caption_ = text;
 }
 
-void FormWindow::SetBounds(int left, int top, int width, int height) {
-  if (!SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+void FormWindow::AppendText(std::string_view) {
+  throw Error("The caption of the window \"" + caption_ + "\" takes no appended text");
+}
+
+void FormWindow::SetBounds(const Bounds& bounds) {
+  if (!SetWindowPos(handle_, nullptr, bounds.left, bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
     ThrowLastError("Could not move the window (SetWindowPos failed)");
   }
-  SetClientSize(width, height);
+  SetClientSize(bounds.width, bounds.height);
 }
 
 // Sized from the client area the frame actually leaves, not from a
@@ -79,12 +86,16 @@ Size FormWindow::FrameSize() const {
   return {window.right - window.left, window.bottom - window.top};
 }
 
+std::unique_ptr<ControlPeer> FormWindow::CreateControl(const ControlDescription& control, ControlEvents& events) {
+  return ChildWindow::Create(*this, control, events);
+}
+
 HWND FormWindow::ChildHandle(const ControlPeer& peer) const {
   for (HWND child = GetWindow(handle_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
     const ChildWindow* control = ChildWindow::FromHandle(handle_, child);
-    if (control != nullptr && &control->AsPeer() == &peer) return child;
+    if (control == &peer) return child;
   }
-  throw Error("The tab cycle names a control that is not on the window \"" + form_.Caption() + "\"");
+  throw Error("The tab cycle names a control that is not on the window \"" + caption_ + "\"");
 }
 
 void FormWindow::SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) {
@@ -127,12 +138,12 @@ bool FormWindow::RestoreFocus() {
   return true;
 }
 
-// Enter presses the focused button: IsDialogMessage asks for the default
-// button's id and sends WM_COMMAND as if it were clicked.
+// Enter presses the focused control when the core says it does: IsDialogMessage
+// asks for the default button's id and sends WM_COMMAND as if it were clicked.
 LRESULT FormWindow::DefaultButtonId() const {
   const HWND focus = GetFocus();
   const ChildWindow* child = ChildWindow::FromHandle(handle_, focus);
-  if (child == nullptr || !child->IsPushButton()) return 0;
+  if (child == nullptr || !child->Input().enter_presses) return 0;
   return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
 }
 
@@ -164,7 +175,7 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // it to the foreground may each report the same activation.
       if (active_) return 0;
       active_ = true;
-      backend_.Activated(form_);  // last: the program's handler may do anything
+      backend_.Activated(events_);  // last: the program's handler may do anything
       return 0;
     case WM_SETFOCUS:
       // The window itself holds nothing to type into.
@@ -176,7 +187,9 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case DM_GETDEFID: return DefaultButtonId();
     case WM_CTLCOLORSTATIC:
       if (const ChildWindow* child = ChildWindow::FromHandle(handle_, reinterpret_cast<HWND>(lparam))) {
-        if (HBRUSH brush = child->StaticColors(reinterpret_cast<HDC>(wparam))) return reinterpret_cast<LRESULT>(brush);
+        if (HBRUSH brush = child->StaticBackgroundBrush(reinterpret_cast<HDC>(wparam))) {
+          return reinterpret_cast<LRESULT>(brush);
+        }
       }
       break;
     case WM_SYSCOMMAND:
@@ -191,6 +204,9 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // the application goes with it, or its taskbar entry could not bring it back.
       if (wparam == SIZE_MINIMIZED && backend_.MainWindow() == this) backend_.MainWindowMinimized();
       break;
+    case WM_ENDSESSION:
+      if (wparam) backend_.SessionEnded();  // does not return
+      return 0;
     case WM_CLOSE:
       // Hidden, not destroyed: the form's peer owns the window and frees it.
       closed_ = true;

@@ -5,11 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/backends/win32/win32_icon.h"
 #include "gui/core/backend.h"
-#include "gui/core/form.h"
 
 namespace gui::win32 {
 
@@ -18,26 +18,24 @@ class WindowClass;
 
 class FormWindow final : public FormPeer {
  public:
-  // Creates the window, hidden, owned by `owner`, from the form's caption,
-  // client size, border, icon and position rule. Throws Error
-  // when the window system cannot make it.
-  FormWindow(Win32Backend& backend, TForm& form, const WindowClass& window_class, HWND owner);
+  // Creates the window, hidden, owned by `owner`, as `form` describes it,
+  // reporting to `events`. Throws Error when the window system cannot make it.
+  FormWindow(Win32Backend& backend, const FormDescription& form, FormEvents& events, const WindowClass& window_class,
+             HWND owner);
   ~FormWindow() override;
 
   // Left and top of the frame; width and height of the client area.
-  void SetBounds(int left, int top, int width, int height) override;
+  void SetBounds(const Bounds& bounds) override;
   void SetText(const std::string& text) override;
+  void AppendText(std::string_view text) override;
   Size FrameSize() const override;
+  // The controls' windows, made in win32_controls.cpp.
+  std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override;
   // Tab follows the z-order of the controls: the stops are put in that order.
   void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) override;
 
-  // The controls' windows, made in win32_controls.cpp.
-  std::unique_ptr<ControlPeer> CreateButton(TButton& button) override;
-  std::unique_ptr<ControlPeer> CreateLabel(TLabel& label) override;
-  std::unique_ptr<MemoPeer> CreateMemo(TMemo& memo) override;
-
   HWND Handle() const { return handle_; }
-  TForm& Form() const { return form_; }
+  HFONT Font() const;
   // The person closed the window: it stays hidden.
   bool Closed() const { return closed_; }
   // The id for the next child control.
@@ -64,7 +62,8 @@ class FormWindow final : public FormPeer {
   bool Command(WPARAM wparam, LPARAM lparam);
 
   Win32Backend& backend_;
-  TForm& form_;
+  FormEvents& events_;
+  std::string caption_;  // as messages name the window
   HWND handle_ = nullptr;
   WindowIcons icons_;
   // The control the focus starts on.

@@ -1,7 +1,7 @@
 // The tick count is the system's own.
 #include <windows.h>
 
-#include "gui/core/system.h"
+#include "gui/core/tick_count.h"
 
 namespace gui {
 

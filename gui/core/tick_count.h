@@ -1,5 +1,5 @@
 #pragma once
-// Services of the operating system that programs call directly.
+// The system tick count, which programs read directly.
 
 #include <cstdint>
 
