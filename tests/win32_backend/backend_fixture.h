@@ -1,0 +1,150 @@
+// The real-window fixture of the Win32 back end's tests: a back end and a
+// form on it, reading windows back, pumping messages, and scripted steps
+// played inside Run's message loop.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/backends/win32/win32_backend.h"
+#include "gui/backends/win32/win32_controls.h"
+#include "gui/backends/win32/win32_form.h"
+#include "gui/core/controls.h"
+#include "gui/core/form.h"
+
+namespace gui::backend_test {
+
+using win32::ChildWindow;
+using win32::FormWindow;
+using win32::Win32Backend;
+
+// A back end and a form on it; failures the back end shows are collected.
+struct Fixture {
+  std::vector<std::string> errors;
+  std::unique_ptr<Win32Backend> backend =
+      std::make_unique<Win32Backend>([this](const std::string& message) { errors.push_back(message); });
+  std::unique_ptr<TForm> form = std::make_unique<TForm>();
+  int activations = 0;
+
+  Fixture() {
+    backend->SetApplicationTitle("Fixture title");
+    form->SetCaption("Fixture form");
+    form->SetClientWidth(320);
+    form->SetClientHeight(240);
+    form->SetBorderStyle(TFormBorderStyle::bsSingle);
+    form->OnActivate = [this](TObject*) { ++activations; };
+  }
+
+  ~Fixture() {
+    for (const std::string& error : errors) ADD_FAILURE() << "the back end showed a failure: " + error;
+  }
+
+  template <class T>
+  T& Add(const char* name, int left, int top, int width, int height) {
+    T& control = form->InsertComponent(std::make_unique<T>());
+    control.SetName(name);
+    control.SetLeft(left);
+    control.SetTop(top);
+    control.SetWidth(width);
+    control.SetHeight(height);
+    return control;
+  }
+
+  void Create() { form->CreateWindowAndControls(*backend); }
+  FormWindow& Window() const { return dynamic_cast<FormWindow&>(*form->Window()); }
+  HWND Main() const { return Window().Handle(); }
+  static HWND Handle(const TControl& control) { return dynamic_cast<ChildWindow&>(*control.Peer()).Handle(); }
+};
+
+inline std::wstring TextOf(HWND window) {
+  const auto length = static_cast<int>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const auto got =
+      static_cast<int>(SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+inline DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
+
+// Handles the messages waiting, as the message loop would.
+inline void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// Plays steps inside Run's message loop, each posted behind whatever the step
+// before it posted. The steps end the run themselves; should they not, a guard
+// closes the main window so that Run ends, and the test fails.
+class Script {
+ public:
+  explicit Script(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
+    window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowSubclass(window_, Procedure, 1, 0);
+  }
+  ~Script() {
+    RemoveWindowSubclass(window_, Procedure, 1);
+    DestroyWindow(window_);
+  }
+
+  // Starts once Run runs. With no main window given (not made yet), the guard
+  // ends the message loop itself.
+  void Start(HWND main) {
+    main_ = main;
+    PostMessageW(window_, kNextStep, 0, 0);
+    SetTimer(window_, 1, 20000, nullptr);
+  }
+  std::size_t StepsRun() const { return next_; }
+
+ private:
+  static constexpr UINT kNextStep = WM_APP + 7;
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+    auto* self = reinterpret_cast<Script*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == kNextStep) {
+      self->Step();
+      return 0;
+    }
+    if (message == WM_TIMER) {
+      KillTimer(window, 1);
+      ADD_FAILURE() << "the run did not end after its " + std::to_string(self->next_) + " steps";
+      if (self->main_ != nullptr) {
+        PostMessageW(self->main_, WM_CLOSE, 0, 0);
+      } else {
+        PostQuitMessage(0);
+      }
+      return 0;
+    }
+    return DefSubclassProc(window, message, wparam, lparam);
+  }
+
+  void Step() {
+    if (next_ == steps_.size()) return;
+    try {
+      steps_[next_++]();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << std::string("step threw: ") + e.what();
+    }
+    PostMessageW(window_, kNextStep, 0, 0);
+  }
+
+  std::vector<std::function<void()>> steps_;
+  HWND window_ = nullptr;
+  HWND main_ = nullptr;
+  std::size_t next_ = 0;
+};
+
+}  // namespace gui::backend_test
