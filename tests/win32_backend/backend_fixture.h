@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -26,6 +27,20 @@ namespace gui::backend_test {
 using win32::ChildWindow;
 using win32::FormWindow;
 using win32::Win32Backend;
+
+// The application's side of Run, for runs that end by closing the main window.
+struct NoSessionEnd final : ApplicationEvents {
+  [[noreturn]] void SessionEnded() noexcept override {
+    ADD_FAILURE() << "the session ended";
+    std::abort();
+  }
+};
+
+// Runs `form`'s window on `backend` until it is closed.
+inline void RunForm(Win32Backend& backend, TForm& form) {
+  NoSessionEnd application;
+  backend.Run(*form.Window(), application);
+}
 
 // A back end and a form on it; failures the back end shows are collected.
 struct Fixture {
@@ -60,6 +75,7 @@ struct Fixture {
   }
 
   void Create() { form->CreateWindowAndControls(*backend); }
+  void Run() { RunForm(*backend, *form); }
   FormWindow& Window() const { return dynamic_cast<FormWindow&>(*form->Window()); }
   HWND Main() const { return Window().Handle(); }
   static HWND Handle(const TControl& control) { return dynamic_cast<ChildWindow&>(*control.Peer()).Handle(); }

@@ -101,7 +101,8 @@ TEST(Controls, GetTheirClassStyleIdFontAndText) {
   };
   const Case cases[] = {
       {"label", label, L"Static", WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, -1, L"Copyright & more"},
-      {"button", button, L"Button", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 101, L"TEST THIS"},
+      {"button (the first tab stop starts the group)", button, L"Button",
+       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0, 101, L"TEST THIS"},
       {"memo", memo, L"Edit",
        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
            ES_AUTOVSCROLL,

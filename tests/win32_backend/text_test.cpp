@@ -434,7 +434,7 @@ TEST(ApplicationIcon, IsMainIconOrTheSystemDefault) {
       PostMessageW(main, WM_CLOSE, 0, 0);
     }});
     script.Start(main);
-    backend->Run(form);
+    RunForm(*backend, form);
     EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(1)) << name + ": steps run";
     for (const std::string& error : errors) ADD_FAILURE() << name + ": the back end showed a failure: " + error;
   }
@@ -456,7 +456,7 @@ TEST(Run, ShowsTheWindowsAndEndsWhenTheMainWindowCloses) {
     PostMessageW(main, WM_CLOSE, 0, 0);
   }});
   script.Start(main);
-  f.backend->Run(*f.form);
+  f.Run();
   EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(1)) << "steps run before the window closed";
   EXPECT_TRUE(IsWindow(main)) << "closing keeps the window for its owner to free";
   EXPECT_FALSE(IsWindowVisible(main)) << "closing hides the window";
@@ -503,7 +503,7 @@ TEST(Minimising, TheMainWindowMinimisesTheApplication) {
         },
     });
     script.Start(main);
-    f.backend->Run(*f.form);
+    f.Run();
     EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(3)) << name + "steps run before the window closed";
   }
 }
@@ -515,7 +515,7 @@ TEST(Closing, TheApplicationWindowClosesTheMainWindow) {
   const HWND application = f.backend->ApplicationHandle();
   Script script({[&] { PostMessageW(application, WM_CLOSE, 0, 0); }});
   script.Start(main);
-  f.backend->Run(*f.form);
+  f.Run();
   EXPECT_TRUE(IsWindow(application)) << "the application window outlives the forms it owns";
   EXPECT_FALSE(IsWindowVisible(main)) << "main window closed";
 }
@@ -540,14 +540,16 @@ TEST(CreationFailures, NameTheWindowAndTheSystemError) {
   f.form->SetClientWidth(100);
   f.Create();
   // A child of a window that is gone cannot be created.
-  TButton button;
-  button.SetName("Orphan");
+  TButton orphan;  // where its clicks would go
+  ControlDescription button;
+  button.kind = kButtonKind;
+  button.name = "Orphan";
   const HWND main = f.Main();
   SetWindowLongPtrW(main, GWLP_USERDATA, 0);
   DestroyWindow(main);
   std::string message;
   try {
-    f.form->Window()->CreateButton(button);
+    f.form->Window()->CreateControl(button, orphan);
   } catch (const Error& e) {
     message = e.what();
   }
@@ -555,6 +557,22 @@ TEST(CreationFailures, NameTheWindowAndTheSystemError) {
   EXPECT_TRUE(message.find("CreateWindowEx") != std::string::npos) << "message: " + message;
   EXPECT_TRUE(message.find("(error 1400") != std::string::npos)
       << "message names the invalid window handle: " + message;
+}
+
+TEST(CreationFailures, AKindWithNoNativeControlIsRefusedByName) {
+  Fixture f;
+  f.Create();
+  TButton events;
+  ControlDescription dial;
+  dial.kind = ControlKind{"dial"};
+  dial.name = "Volume";
+  std::string message;
+  try {
+    f.form->Window()->CreateControl(dial, events);
+  } catch (const Error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "This window system has no native control for a dial (\"Volume\")");
 }
 
 }  // namespace
