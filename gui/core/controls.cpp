@@ -52,6 +52,12 @@ void TControl::SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch) {
   pixels_per_inch_ = pixels_per_inch;
 }
 
+void TControl::MoveTo(int left, int top) {
+  left_ = left;
+  top_ = top;
+  BoundsChanged();
+}
+
 void TControl::BoundsChanged() {
   if (peer_) peer_->SetBounds(ScreenBounds());
 }

@@ -44,6 +44,8 @@ class TControl : public TComponent {
   virtual Bounds ScreenBounds() const;
   int PixelsPerInch() const { return pixels_per_inch_; }
   void SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch);
+  // Left and top at once: the native side moves once.
+  void MoveTo(int left, int top);
   void DestroyPeer() noexcept { peer_.reset(); }
 
  private:

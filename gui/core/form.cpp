@@ -83,8 +83,9 @@ void TForm::CreateWindowAndControls(Backend& backend) {
   SetPeer(std::move(created), pixels_per_inch);
   window_ = &window;
   if (position_ == TPosition::poScreenCenter) {
+    // Kept as the form's place: later changes of its size leave it there.
     const Point place = CentredOn(backend.ScreenSize(), window.FrameSize());
-    window.SetBounds({place.left, place.top, description.client.width, description.client.height});
+    MoveTo(place.left, place.top);
   }
   CreateControls(window);
 }

@@ -9,6 +9,7 @@
 #include "gui/backends/headless/headless_backend.h"
 #include "gui/core/controls.h"
 #include "gui/core/form.h"
+#include "gui/core/screen_place.h"
 
 namespace {
 
@@ -59,6 +60,57 @@ TEST(FormWindow, PlacedByPositionWithTheFrameAndTabCycleTheCoreDecided) {
     EXPECT_EQ(shown.text, "one\r\ntwo");
     EXPECT_FALSE(shown.scroll_bars.horizontal);  // WordWrap is on by default
     EXPECT_TRUE(shown.scroll_bars.vertical);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A layout stored at 96 pixels per inch keeps its proportions on any screen:
+// the client area and every control scaled, the window centred at its scaled size.
+TEST(FormWindow, ScalesTheStoredLayoutForTheScreensPixelsPerInch) {
+  struct Case {
+    int pixels_per_inch;
+    gui::Size client;
+    gui::Bounds button, label;
+  };
+  const Case cases[] = {
+      {96, {450, 300}, {8, 8, 432, 20}, {8, 284, 436, 16}},
+      {120, {563, 375}, {10, 10, 540, 25}, {10, 355, 545, 20}},
+      {144, {675, 450}, {12, 12, 648, 30}, {12, 426, 654, 24}},
+      {192, {900, 600}, {16, 16, 864, 40}, {16, 568, 872, 32}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pixels_per_inch) + " pixels per inch");
+    gui::headless::Screen screen;
+    screen.pixels_per_inch = c.pixels_per_inch;
+    auto backend = gui::headless::MakeBackendFactory(screen)();
+    gui::TForm form;
+    form.SetClientWidth(450);
+    form.SetClientHeight(300);
+    form.SetPosition(gui::TPosition::poScreenCenter);
+    auto& button = form.InsertComponent(std::make_unique<gui::TButton>());
+    button.SetName("Button");
+    button.SetLeft(8), button.SetTop(8), button.SetWidth(432), button.SetHeight(20);
+    auto& label = form.InsertComponent(std::make_unique<gui::TLabel>());
+    label.SetName("Label");
+    label.SetLeft(8), label.SetTop(284), label.SetWidth(436), label.SetHeight(16);
+    form.CreateWindowAndControls(*backend);
+
+    const gui::headless::WindowState& window = screen.windows.at(0);
+    EXPECT_EQ((gui::Size{window.client_width, window.client_height}), c.client);
+    EXPECT_EQ(window.left, (kScreenWidth - c.client.width) / 2);
+    EXPECT_EQ(window.top, (kScreenHeight - c.client.height) / 2);
+    EXPECT_EQ(window.Control("Button").bounds, c.button);
+    EXPECT_EQ(window.Control("Label").bounds, c.label);
+    // The core keeps the stored pixels; what it sends later is scaled too.
+    EXPECT_EQ(button.Width(), 432);
+    button.SetTop(16);
+    EXPECT_EQ(window.Control("Button").bounds.top, gui::ScaledToScreen(16, c.pixels_per_inch));
+    form.SetClientHeight(200);
+    EXPECT_EQ(window.client_height, gui::ScaledToScreen(200, c.pixels_per_inch));
+    EXPECT_EQ(window.left, (kScreenWidth - c.client.width) / 2) << "the window stays where it is";
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -222,6 +224,39 @@ TEST(Program, ABannerThatFailsPartWayIsNotWrittenAgain) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.screen.errors, std::vector<std::string>{"out of memory for the log"});
   EXPECT_EQ(lines, (std::vector<std::string>{kBanner[0], "TEST completed at 7"}));
+}
+
+}  // namespace
+
+namespace {
+
+// What the in-memory screen saw, printed as the process ends: the death test
+// below reads it from the ended process's standard error.
+gui::headless::Screen* screen_at_exit = nullptr;
+
+void PrintEventsAtExit() {
+  std::string line = "events:";
+  for (const std::string& event : screen_at_exit->events) line += " [" + event + "]";
+  std::fputs((line + "\n").c_str(), stderr);
+}
+
+void RunUntilLogOff() {
+  static gui::headless::Screen screen;
+  screen_at_exit = &screen;
+  std::atexit(PrintEventsAtExit);
+  screen.script = {Press(Key::Space), [](Person& person) { person.LogOff(); }, Press(Key::Space), Close()};
+  gui::RunApplication(ProgramEntry, gui::headless::MakeBackendFactory(screen));
+  std::fputs("RunApplication returned\n", stderr);
+  std::exit(3);
+}
+
+// The session ends while the program runs: it closes as when its window is
+// closed (the window freed with the application) and the process ends with
+// status 0 there and then, whatever was still to come.
+TEST(ProgramDeathTest, ALogOffClosesTheProgramAndEndsTheProcessWithZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RunUntilLogOff(), testing::ExitedWithCode(0),
+              "events: .*\\[activate\\] \\[log off\\] \\[destroy window\\]\n");
 }
 
 }  // namespace

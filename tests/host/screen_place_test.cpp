@@ -1,6 +1,10 @@
-// Where a centred window goes, from the screen's size and the window's outer size.
+// Where a centred window goes, from the screen's size and the window's outer
+// size; stored pixels scaled for the screen's pixels per inch.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "gui/core/error.h"
 #include "gui/core/screen_place.h"
 
 namespace {
@@ -24,6 +28,51 @@ TEST(CentredOn, SharesTheSpareRoomEquallyOnBothSides) {
     const gui::Point at = gui::CentredOn(c.screen, c.frame);
     EXPECT_EQ(at.left, c.expected.left);
     EXPECT_EQ(at.top, c.expected.top);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScaledToScreen, MultipliesByTheScreensPixelsPerInchOver96RoundingAsMulDiv) {
+  struct Case {
+    int value, pixels_per_inch, expected;
+  };
+  const Case cases[] = {
+      {450, 96, 450},  {300, 96, 300},  {-7, 96, -7},        {0, 144, 0}, {450, 120, 563},  // 562.5 rounds up
+      {300, 120, 375}, {8, 120, 10},    {247, 120, 309},                                    // 308.75
+      {450, 144, 675}, {247, 144, 371}, {1, 144, 2},                                        // 1.5 rounds up
+      {-1, 144, -2},  // -1.5 rounds away from zero
+      {-3, 120, -4},  // -3.75
+      {436, 192, 872}, {16, 192, 32},   {32767, 192, 65534}, {1, 72, 1},  {3, 72, 2},
+      {2, 72, 2},  // 0.75, 2.25, 1.5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(c.pixels_per_inch));
+    EXPECT_EQ(gui::ScaledToScreen(c.value, c.pixels_per_inch), c.expected);
+  }
+  EXPECT_EQ(gui::ScaledToScreen(gui::Bounds{8, 284, 436, 16}, 144), (gui::Bounds{12, 426, 654, 24}));
+  EXPECT_EQ(gui::ScaledToScreen(gui::Size{450, 300}, 192), (gui::Size{900, 600}));
+}
+
+TEST(ScaledToScreen, RefusesAScreenWithNoPixelsPerInchAndSizesPastAnInt) {
+  struct Case {
+    int value, pixels_per_inch;
+    const char* message;
+  };
+  const Case cases[] = {
+      {450, 0, "the screen reports 0 pixels per inch"},
+      {450, -96, "the screen reports -96 pixels per inch"},
+      {2000000000, 192, "the stored size 2000000000 is too large for a screen of 192 pixels per inch"},
+  };
+  for (const Case& c : cases) {
+    try {
+      gui::ScaledToScreen(c.value, c.pixels_per_inch);
+      ADD_FAILURE() << "scaled " << c.value << " at " << c.pixels_per_inch;
+    } catch (const gui::Error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
   }
 }
 

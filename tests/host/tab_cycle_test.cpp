@@ -83,3 +83,25 @@ TEST(TabCycle, AnActiveControlOfAnotherFormIsNotWhereTheFocusStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputRules, AClickFocusesWhatTakesTheFocusAndKeysPressOnlyTheFocusedPressable) {
+  struct Case {
+    const char* name;
+    bool takes_focus, pressable;
+    gui::InputRules expected;  // click focuses, click presses, Space presses, Enter presses
+  };
+  const Case cases[] = {
+      {"a button", true, true, {true, true, true, true}},
+      {"a memo", true, false, {true, false, false, false}},
+      {"a label", false, false, {false, false, false, false}},
+      {"something pressable that takes no focus: the mouse only", false, true, {false, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gui::InputRulesOf(c.takes_focus, c.pressable), c.expected);
+  }
+}
+
+}  // namespace
