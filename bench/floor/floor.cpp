@@ -196,8 +196,9 @@ int main() {
   HWND label = CreateWindowExW(0, L"STATIC", L"Copyright (c) 2026, Win64 application test authors.",
                                WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 8, 284, 436, 16, g_main,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLabelId)), inst, nullptr);
-  g_button = CreateWindowExW(0, L"BUTTON", L"TEST THIS", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 8, 8, 432,
-                             20, g_main, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), inst, nullptr);
+  g_button =
+      CreateWindowExW(0, L"BUTTON", L"TEST THIS", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 8, 8,
+                      432, 20, g_main, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), inst, nullptr);
   g_log =
       CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY |

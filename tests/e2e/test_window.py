@@ -10,7 +10,7 @@ from winedesk.session import (HTBORDER, HTCAPTION, HTCLIENT, HTNOWHERE, HTSIZEFI
 from winstyles import (BS_PUSHBUTTON, ES_AUTOHSCROLL, ES_AUTOVSCROLL, ES_MULTILINE, ES_READONLY,
                        SS_LEFTNOWORDWRAP, SS_NOPREFIX, WS, WS_CAPTION, WS_CHILD, WS_CLIPCHILDREN,
                        WS_CLIPSIBLINGS, WS_EX, WS_EX_APPWINDOW, WS_EX_CLIENTEDGE, WS_EX_TOOLWINDOW,
-                       WS_EX_TOPMOST, WS_HSCROLL, WS_MINIMIZEBOX, WS_POPUP, WS_SYSMENU, WS_TABSTOP,
+                       WS_EX_TOPMOST, WS_GROUP, WS_HSCROLL, WS_MINIMIZEBOX, WS_POPUP, WS_SYSMENU, WS_TABSTOP,
                        WS_VISIBLE, WS_VSCROLL, diff)
 
 CAPTION = "Win64 application test"
@@ -21,8 +21,10 @@ CLIENT_SIZE = [450, 300]
 CONTROLS = [
     ("Static", "Copyright (c) 2026, Win64 application test authors.", [8, 284, 436, 16],
      WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0),
+    # The first tab stop starts a group: a screen reader names the log after
+    # no static control before it.
     ("Button", "TEST THIS", [8, 8, 432, 20],
-     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0),
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0),
     ("Edit", "", [8, 32, 432, 247],
      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY
      | ES_AUTOHSCROLL | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE),
