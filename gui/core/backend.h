@@ -113,13 +113,13 @@ struct ControlDescription {
   MemoScrollBars scroll_bars;
 };
 
+// Valid during CreateForm only, like the strings and the picture it points to.
 struct FormDescription {
-  std::string name;
-  std::string caption;
+  std::string_view caption;
   Point place;  // on the screen, before any centring
   Size client;  // in the screen's pixels
   FormFrame frame;
-  const Bitmap* icon = nullptr;  // the title bar's picture, or none; valid during CreateForm only
+  const Bitmap* icon = nullptr;  // the title bar's picture, or none
 };
 
 // ---- What the person or the system did, reported by the back end

@@ -121,10 +121,10 @@ class ClassBuilder {
   }
 
   ClassBuilder& Method(std::string name, void (T::*method)(TObject* sender)) {
-    info_.methods_.emplace(std::move(name), [method](TComponent& root) -> TNotifyEvent {
-      T* self = &static_cast<T&>(root);
-      return [self, method](TObject* sender) { (self->*method)(sender); };
-    });
+    info_.methods_.push_back({std::move(name), [method](TComponent& root) -> TNotifyEvent {
+                                T* self = &static_cast<T&>(root);
+                                return [self, method](TObject* sender) { (self->*method)(sender); };
+                              }});
     return *this;
   }
 
@@ -133,10 +133,10 @@ class ClassBuilder {
  private:
   template <class F>
   ClassBuilder& Property(std::string name, F apply) {
-    info_.properties_.emplace(std::move(name),
-                              [apply](TComponent& target, const stream::Value& value, TComponent& root) {
-                                apply(static_cast<T&>(target), value, root);
-                              });
+    info_.properties_.push_back(
+        {std::move(name), [apply](TComponent& target, const stream::Value& value, TComponent& root) {
+           apply(static_cast<T&>(target), value, root);
+         }});
     return *this;
   }
 

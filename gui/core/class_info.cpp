@@ -18,7 +18,9 @@ bool ClassInfo::InheritsFrom(const ClassInfo& ancestor) const {
 
 const ClassInfo::Setter* ClassInfo::FindProperty(std::string_view name) const {
   for (const ClassInfo* info = this; info != nullptr; info = info->parent_) {
-    if (auto found = info->properties_.find(name); found != info->properties_.end()) return &found->second;
+    for (const Property& property : info->properties_) {
+      if (property.name == name) return &property.set;
+    }
   }
   return nullptr;
 }
@@ -34,7 +36,9 @@ const ClassInfo::Field* ClassInfo::FindField(std::string_view name) const {
 
 const ClassInfo::MethodBinder* ClassInfo::FindMethod(std::string_view name) const {
   for (const ClassInfo* info = this; info != nullptr; info = info->parent_) {
-    if (auto found = info->methods_.find(name); found != info->methods_.end()) return &found->second;
+    for (const Method& method : info->methods_) {
+      if (method.name == name) return &method.bind;
+    }
   }
   return nullptr;
 }

@@ -5,7 +5,6 @@
 // needs this header alone.
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,9 +56,18 @@ class ClassInfo {
   std::string name_;
   const ClassInfo* parent_;
   Factory factory_;
-  std::map<std::string, Setter, std::less<>> properties_;
+  // A class publishes a handful of names: a list searched in order is all it takes.
+  struct Property {
+    std::string name;
+    Setter set;
+  };
+  struct Method {
+    std::string name;
+    MethodBinder bind;
+  };
+  std::vector<Property> properties_;
   std::vector<Field> fields_;
-  std::map<std::string, MethodBinder, std::less<>> methods_;
+  std::vector<Method> methods_;
 };
 
 // Looks up a class by its registered name; nullptr when unknown.

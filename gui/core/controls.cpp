@@ -52,6 +52,14 @@ void TControl::SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch) {
   pixels_per_inch_ = pixels_per_inch;
 }
 
+ControlDescription TControl::DescribedAs(ControlKind kind) const {
+  ControlDescription description;
+  description.kind = kind;
+  description.name = Name();
+  description.text = caption_;
+  return description;
+}
+
 void TControl::MoveTo(int left, int top) {
   left_ = left;
   top_ = top;
@@ -84,13 +92,7 @@ const ClassRegistration kTButtonRegistration(TButton::StaticClass());
 
 void TButton::Click() noexcept { RunHandler(*this, OnClick, this); }
 
-ControlDescription TButton::Description() const {
-  ControlDescription description;
-  description.kind = kButtonKind;
-  description.name = Name();
-  description.text = Caption();
-  return description;
-}
+ControlDescription TButton::Description() const { return DescribedAs(kButtonKind); }
 
 // ---- TLabel
 
@@ -104,13 +106,7 @@ const ClassInfo& TLabel::StaticClass() {
 }
 const ClassRegistration kTLabelRegistration(TLabel::StaticClass());
 
-ControlDescription TLabel::Description() const {
-  ControlDescription description;
-  description.kind = kLabelKind;
-  description.name = Name();
-  description.text = Caption();
-  return description;
-}
+ControlDescription TLabel::Description() const { return DescribedAs(kLabelKind); }
 
 // ---- TMemo
 
@@ -171,9 +167,7 @@ TStrings& TMemo::Lines() { return *lines_; }
 const TStrings& TMemo::Lines() const { return *lines_; }
 
 ControlDescription TMemo::Description() const {
-  ControlDescription description;
-  description.kind = kMemoKind;
-  description.name = Name();
+  ControlDescription description = DescribedAs(kMemoKind);
   description.text = JoinLines(*lines_);
   description.read_only = read_only_;
   description.word_wrap = word_wrap_;

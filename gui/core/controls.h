@@ -46,6 +46,8 @@ class TControl : public TComponent {
   void SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch);
   // Left and top at once: the native side moves once.
   void MoveTo(int left, int top);
+  // A description of this control as a `kind`, with its name and caption.
+  ControlDescription DescribedAs(ControlKind kind) const;
   void DestroyPeer() noexcept { peer_.reset(); }
 
  private:

@@ -72,7 +72,6 @@ void TForm::CreateWindowAndControls(Backend& backend) {
   if (window_ != nullptr) return;
   const int pixels_per_inch = backend.ScreenPixelsPerInch();
   FormDescription description;
-  description.name = Name();
   description.caption = Caption();
   description.place = {Left(), Top()};
   description.client = ScaledToScreen(Size{ClientWidth(), ClientHeight()}, pixels_per_inch);
@@ -94,18 +93,19 @@ void TForm::CreateControls(FormPeer& window) {
   const TabCycle cycle = TabCycleOf(*this);
   const int pixels_per_inch = PixelsPerInch();
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    auto* control = dynamic_cast<TControl*>(&Component(i));
-    auto* child = dynamic_cast<ChildControl*>(control);
+    auto* control_pointer = dynamic_cast<TControl*>(&Component(i));
+    auto* child = dynamic_cast<ChildControl*>(control_pointer);
     if (child == nullptr) continue;
+    TControl& control = *control_pointer;
     ControlDescription description = child->Description();
-    description.bounds =
-        ScaledToScreen(Bounds{control->Left(), control->Top(), control->Width(), control->Height()}, pixels_per_inch);
-    description.tab_stop = std::find(cycle.stops.begin(), cycle.stops.end(), control) != cycle.stops.end();
+    description.bounds = ScaledToScreen(Bounds{control.Left(), control.Top(), control.Width(), control.Height()},
+                                        pixels_per_inch);
+    for (const TWinControl* stop : cycle.stops) description.tab_stop |= stop == &control;
     // As in a dialog, the first stop starts the group: a screen reader naming
     // a control from the label before it looks no further back than this.
-    description.group_start = !cycle.stops.empty() && cycle.stops.front() == control;
+    description.group_start = !cycle.stops.empty() && cycle.stops.front() == &control;
     description.input = InputRulesOf(description.tab_stop, child->Pressable());
-    control->SetPeer(window.CreateControl(description, *child), pixels_per_inch);
+    control.SetPeer(window.CreateControl(description, *child), pixels_per_inch);
   }
   std::vector<ControlPeer*> stops;
   ControlPeer* first_focus = nullptr;

@@ -12,16 +12,14 @@ Point CentredOn(Size screen, Size frame) {
 }
 
 int ScaledToScreen(int value, int pixels_per_inch) {
-  if (pixels_per_inch <= 0) {
-    throw Error("the screen reports " + std::to_string(pixels_per_inch) + " pixels per inch");
-  }
+  // A screen that reports no resolution is taken as the one layouts are made for.
+  if (pixels_per_inch <= 0) pixels_per_inch = kDesignPixelsPerInch;
   const std::int64_t product = std::int64_t{value} * pixels_per_inch;
   const std::int64_t half = kDesignPixelsPerInch / 2;
   const std::int64_t scaled =
       product >= 0 ? (product + half) / kDesignPixelsPerInch : -((-product + half) / kDesignPixelsPerInch);
   if (scaled > std::numeric_limits<int>::max() || scaled < std::numeric_limits<int>::min()) {
-    throw Error("the stored size " + std::to_string(value) + " is too large for a screen of " +
-                std::to_string(pixels_per_inch) + " pixels per inch");
+    throw Error("A stored size is too large for a screen of this many pixels per inch");
   }
   return static_cast<int>(scaled);
 }

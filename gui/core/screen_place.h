@@ -15,6 +15,7 @@ constexpr int kDesignPixelsPerInch = 96;
 
 // `value` stored pixels on a screen of `pixels_per_inch`: value * ppi / 96,
 // rounded to the nearest whole pixel, halves away from zero (as MulDiv does).
+// Throws Error for a result past the range of int.
 int ScaledToScreen(int value, int pixels_per_inch);
 Bounds ScaledToScreen(const Bounds& bounds, int pixels_per_inch);
 Size ScaledToScreen(Size size, int pixels_per_inch);

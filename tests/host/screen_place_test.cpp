@@ -56,22 +56,16 @@ TEST(ScaledToScreen, MultipliesByTheScreensPixelsPerInchOver96RoundingAsMulDiv) 
   EXPECT_EQ(gui::ScaledToScreen(gui::Size{450, 300}, 192), (gui::Size{900, 600}));
 }
 
-TEST(ScaledToScreen, RefusesAScreenWithNoPixelsPerInchAndSizesPastAnInt) {
-  struct Case {
-    int value, pixels_per_inch;
-    const char* message;
-  };
-  const Case cases[] = {
-      {450, 0, "the screen reports 0 pixels per inch"},
-      {450, -96, "the screen reports -96 pixels per inch"},
-      {2000000000, 192, "the stored size 2000000000 is too large for a screen of 192 pixels per inch"},
-  };
-  for (const Case& c : cases) {
+TEST(ScaledToScreen, TakesAScreenWithNoPixelsPerInchAs96AndRefusesSizesPastAnInt) {
+  EXPECT_EQ(gui::ScaledToScreen(450, 0), 450);
+  EXPECT_EQ(gui::ScaledToScreen(-8, -96), -8);
+  for (const int value : {2000000000, -2000000000}) {
+    SCOPED_TRACE(value);
     try {
-      gui::ScaledToScreen(c.value, c.pixels_per_inch);
-      ADD_FAILURE() << "scaled " << c.value << " at " << c.pixels_per_inch;
+      gui::ScaledToScreen(value, 192);
+      ADD_FAILURE() << "scaled";
     } catch (const gui::Error& e) {
-      EXPECT_STREQ(e.what(), c.message);
+      EXPECT_STREQ(e.what(), "A stored size is too large for a screen of this many pixels per inch");
     }
   }
 }

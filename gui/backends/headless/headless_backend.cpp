@@ -118,8 +118,8 @@ class HeadlessBackend : public Backend, private Person {
       window.icon_width = form.icon->width;
       window.icon_height = form.icon->height;
     }
+    screen_.events.push_back("window " + window.caption);
     screen_.windows.push_back(std::move(window));
-    screen_.events.push_back("window " + form.caption);
     auto peer = std::make_unique<HeadlessFormPeer>(screen_, screen_.windows.size() - 1);
     forms_.push_back({peer.get(), &events});
     return peer;

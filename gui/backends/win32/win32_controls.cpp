@@ -16,7 +16,7 @@ namespace gui::win32 {
 // ---- ChildWindow
 
 ChildWindow::ChildWindow(FormWindow& form, const NativeClass& native, const ControlDescription& control,
-                         ControlEvents& events)
+                         const std::string& text, ControlEvents& events)
     : input_(control.input),
       events_(events),
       message_name_(std::string(control.kind.name) + (control.name.empty() ? "" : " \"" + control.name + "\"")) {
@@ -26,7 +26,7 @@ ChildWindow::ChildWindow(FormWindow& form, const NativeClass& native, const Cont
   // Controls that take no input are never addressed by id.
   const int id = native.addressed_by_id ? form.NextControlId() : -1;
   const Bounds& at = control.bounds;
-  handle_ = CreateWindowExW(native.ex_style, native.window_class, Widen(control.text).c_str(), style, at.left, at.top,
+  handle_ = CreateWindowExW(native.ex_style, native.window_class, Widen(text).c_str(), style, at.left, at.top,
                             at.width, at.height, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleW(nullptr), nullptr);
   if (handle_ == nullptr) ThrowLastError("Could not create the " + message_name_ + " (CreateWindowEx failed)");
@@ -65,7 +65,7 @@ namespace {
 class ButtonWindow final : public ChildWindow {
  public:
   ButtonWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
-      : ChildWindow(form, {L"BUTTON", BS_PUSHBUTTON, 0, true}, control, events) {}
+      : ChildWindow(form, {L"BUTTON", BS_PUSHBUTTON, 0, true}, control, control.text, events) {}
 
   // A click, Space, or Enter through the form's default button (see DM_GETDEFID).
   void Notify(WORD code) noexcept override {
@@ -78,7 +78,7 @@ class ButtonWindow final : public ChildWindow {
 class LabelWindow final : public ChildWindow {
  public:
   LabelWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
-      : ChildWindow(form, {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, false}, control, events) {}
+      : ChildWindow(form, {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, false}, control, control.text, events) {}
 };
 
 // ---- memos
@@ -125,7 +125,7 @@ class MemoWindow final : public ChildWindow {
   // Created empty, and then given its text: the default limit (30,000
   // characters) would silently cut a growing log.
   MemoWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
-      : ChildWindow(form, {L"EDIT", MemoStyle(control), WS_EX_CLIENTEDGE, true}, WithoutText(control), events),
+      : ChildWindow(form, {L"EDIT", MemoStyle(control), WS_EX_CLIENTEDGE, true}, control, std::string(), events),
         read_only_(control.read_only) {
     SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
     if (!SetWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId,
@@ -174,11 +174,6 @@ class MemoWindow final : public ChildWindow {
   }
 
  private:
-  static ControlDescription WithoutText(ControlDescription control) {
-    control.text.clear();
-    return control;
-  }
-
   bool read_only_;
 };
 

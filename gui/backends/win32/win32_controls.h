@@ -56,7 +56,9 @@ class ChildWindow : public ControlPeer {
     DWORD ex_style;  // WS_EX_*
     bool addressed_by_id;
   };
-  ChildWindow(FormWindow& form, const NativeClass& native, const ControlDescription& control, ControlEvents& events);
+  // `text` is the window's text at first.
+  ChildWindow(FormWindow& form, const NativeClass& native, const ControlDescription& control, const std::string& text,
+              ControlEvents& events);
 
   ControlEvents& Events() const { return events_; }
   // The control as messages name it: its kind and name.

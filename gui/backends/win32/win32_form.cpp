@@ -20,7 +20,7 @@ FormWindow::FormWindow(Win32Backend& backend, const FormDescription& form, FormE
   const HWND window = CreateWindowExW(styles.ex_style, window_class.Name(), caption.c_str(), styles.style,
                                       form.place.left, form.place.top, frame.right - frame.left,
                                       frame.bottom - frame.top, owner, nullptr, backend.Instance(), this);
-  if (window == nullptr) ThrowLastError("Could not create the window \"" + form.caption + "\" (CreateWindowEx failed)");
+  if (window == nullptr) ThrowLastError("Could not create the window \"" + caption_ + "\" (CreateWindowEx failed)");
   try {
     SetClientSize(form.client.width, form.client.height);
     if (form.icon != nullptr) {
@@ -52,9 +52,7 @@ void FormWindow::SetText(const std::string& text) {
   caption_ = text;
 }
 
-void FormWindow::AppendText(std::string_view) {
-  throw Error("The caption of the window \"" + caption_ + "\" takes no appended text");
-}
+void FormWindow::AppendText(std::string_view) { throw Error("A window's caption takes no appended text"); }
 
 void FormWindow::SetBounds(const Bounds& bounds) {
   if (!SetWindowPos(handle_, nullptr, bounds.left, bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
