@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/backends/win32/win32_backend.h"
@@ -72,6 +73,21 @@ inline std::wstring TextOf(HWND window) {
       static_cast<int>(SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
   text.resize(static_cast<std::size_t>(got));
   return text;
+}
+
+// The system's own text for an error code, in the language it speaks now,
+// without its line end and full stop; empty when it has none.
+inline std::wstring SystemErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring result(text != nullptr ? text : L"", text != nullptr ? length : 0);
+  if (text != nullptr) LocalFree(text);
+  while (!result.empty() && std::wstring_view(L"\r\n .").find(result.back()) != std::wstring_view::npos) {
+    result.pop_back();
+  }
+  return result;
 }
 
 inline DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
