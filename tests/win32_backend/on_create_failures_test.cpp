@@ -265,4 +265,29 @@ TEST(StartUp, AFailureWithNoBackEndIsShownInAMessageBox) {
   }
 }
 
+// A failure's message is shown even where it is not UTF-8 (an exception's
+// text in the local code page, say): what is not shows as U+FFFD.
+TEST(ShownFailures, AMessageThatIsNotUtf8IsShownWithReplacementCharacters) {
+  struct Case {
+    const char* name;
+    const char* message;
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {"UTF-8", "Could not save \xC3\xA9t\xC3\xA9", L"Could not save \u00E9t\u00E9"},
+      {"not UTF-8", "Could not save \xE9t\xE9", L"Could not save \uFFFDt\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    Win32Backend backend;  // showing failures in message boxes of its own
+    backend.SetApplicationTitle("Failure test");
+    MessageBoxWatcher watcher;
+    backend.ShowError(c.message);
+    const std::vector<MessageBoxWatcher::Seen>& seen = watcher.Stop();
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(1)) << std::string(c.name) + ": message boxes shown";
+    if (seen.empty()) continue;
+    EXPECT_EQ(seen[0].caption, std::wstring(L"Failure test")) << c.name;
+    EXPECT_EQ(seen[0].text, c.shown) << c.name;
+  }
+}
+
 }  // namespace
