@@ -5,11 +5,15 @@
 # one of its classes needs std::mutex, which that model lacks in gcc 12; the
 # port header in googletest-mingw/ replaces it.
 #
-# add_wine_gtest(<target>) runs a test program under Wine as one test, all
-# of its tests, on the project's Wine desktop (scripts/winedesk: a fresh
-# prefix each run), with the build folder as working folder; a failed test is
-# named in the output. (The tests cannot be listed one by one: GoogleTest's
-# discovery runs the program at build time.)
+# add_wine_gtest(<target> [NAME <test>] [LANG <locale>]) runs a test program
+# under Wine as one test (named <test>, else <target>), all of its tests, on
+# the project's Wine desktop (scripts/winedesk: a fresh prefix each run), with
+# the build folder as working folder; a failed test is named in the output.
+# (The tests cannot be listed one by one: GoogleTest's discovery runs the
+# program at build time.) With LANG, Wine runs in that language: LANG and
+# LC_ALL set to <locale>, LANGUAGE unset. Wine reads them when it starts, so
+# each language is a run of its own, and the locale must be generated
+# (scripts/setup.sh); without LANG the caller's settings apply.
 
 set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest without pthreads: Windows threads" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -19,13 +23,25 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 target_include_directories(gtest BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-mingw)
 
 function(add_wine_gtest target)
+  cmake_parse_arguments(PARSE_ARGV 1 wine "" "NAME;LANG" "")
+  if(NOT wine_NAME)
+    set(wine_NAME ${target})
+  endif()
   # One self-contained program file: no MinGW runtime DLLs to find under Wine.
-  target_link_options(${target} PRIVATE -static)
-  add_test(NAME ${target}
+  get_target_property(options ${target} LINK_OPTIONS)
+  if(NOT "-static" IN_LIST options)
+    target_link_options(${target} PRIVATE -static)
+  endif()
+  add_test(NAME ${wine_NAME}
            COMMAND /usr/bin/python3 -m winedesk run $<TARGET_FILE:${target}>
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "PYTHONPATH=${PROJECT_SOURCE_DIR}/scripts;PYTHONDONTWRITEBYTECODE=1"
+  set(environment "PYTHONPATH=${PROJECT_SOURCE_DIR}/scripts;PYTHONDONTWRITEBYTECODE=1")
+  if(wine_LANG)
+    list(APPEND environment "LANG=${wine_LANG}" "LC_ALL=${wine_LANG}")
+    set_tests_properties(${wine_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "LANGUAGE=unset:")
+  endif()
+  set_tests_properties(${wine_NAME} PROPERTIES
+    ENVIRONMENT "${environment}"
     TIMEOUT 300
     LABELS wine)
 endfunction()

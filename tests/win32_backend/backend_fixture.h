@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/backends/win32/win32_backend.h"
@@ -90,6 +91,21 @@ inline std::wstring TextOf(HWND window) {
   return text;
 }
 
+// The system's own text for an error code, in the language it speaks now,
+// without its line end and full stop; empty when it has none.
+inline std::wstring SystemErrorText(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring result(text != nullptr ? text : L"", text != nullptr ? length : 0);
+  if (text != nullptr) LocalFree(text);
+  while (!result.empty() && std::wstring_view(L"\r\n .").find(result.back()) != std::wstring_view::npos) {
+    result.pop_back();
+  }
+  return result;
+}
+
 inline DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)); }
 
 // Handles the messages waiting, as the message loop would.
@@ -101,12 +117,21 @@ inline void Pump() {
   }
 }
 
-// Plays steps inside Run's message loop, each posted behind whatever the step
-// before it posted. The steps end the run themselves; should they not, a guard
-// closes the main window so that Run ends, and the test fails.
+// Plays steps inside Run's message loop, each behind whatever the step before
+// it posted (or typed: see Pace). The steps end the run themselves; should
+// they not, a guard closes the main window so that Run ends, and the test fails.
 class Script {
  public:
-  explicit Script(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
+  enum class Pace {
+    kPosted,  // each step as soon as what the step before it posted was handled
+    // Each step once everything waiting was handled, input included: a
+    // timer's message comes only when no posted message or input waits. For
+    // steps that type through the system's input.
+    kBehindInput,
+  };
+
+  explicit Script(std::vector<std::function<void()>> steps, Pace pace = Pace::kPosted)
+      : steps_(std::move(steps)), pace_(pace) {
     window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowSubclass(window_, Procedure, 1, 0);
@@ -120,13 +145,15 @@ class Script {
   // ends the message loop itself.
   void Start(HWND main) {
     main_ = main;
-    PostMessageW(window_, kNextStep, 0, 0);
-    SetTimer(window_, 1, 20000, nullptr);
+    ScheduleStep();
+    SetTimer(window_, kGuardTimer, 20000, nullptr);
   }
   std::size_t StepsRun() const { return next_; }
 
  private:
   static constexpr UINT kNextStep = WM_APP + 7;
+  static constexpr UINT_PTR kGuardTimer = 1;
+  static constexpr UINT_PTR kStepTimer = 2;
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
     auto* self = reinterpret_cast<Script*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -134,8 +161,13 @@ class Script {
       self->Step();
       return 0;
     }
-    if (message == WM_TIMER) {
-      KillTimer(window, 1);
+    if (message == WM_TIMER && wparam == kStepTimer) {
+      KillTimer(window, kStepTimer);
+      self->Step();
+      return 0;
+    }
+    if (message == WM_TIMER && wparam == kGuardTimer) {
+      KillTimer(window, kGuardTimer);
       ADD_FAILURE() << "the run did not end after its " + std::to_string(self->next_) + " steps";
       if (self->main_ != nullptr) {
         PostMessageW(self->main_, WM_CLOSE, 0, 0);
@@ -154,10 +186,19 @@ class Script {
     } catch (const std::exception& e) {
       ADD_FAILURE() << std::string("step threw: ") + e.what();
     }
-    PostMessageW(window_, kNextStep, 0, 0);
+    ScheduleStep();
+  }
+
+  void ScheduleStep() {
+    if (pace_ == Pace::kPosted) {
+      PostMessageW(window_, kNextStep, 0, 0);
+    } else {
+      SetTimer(window_, kStepTimer, USER_TIMER_MINIMUM, nullptr);
+    }
   }
 
   std::vector<std::function<void()>> steps_;
+  Pace pace_;
   HWND window_ = nullptr;
   HWND main_ = nullptr;
   std::size_t next_ = 0;

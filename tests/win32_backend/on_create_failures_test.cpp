@@ -212,16 +212,24 @@ class MessageBoxWatcher {
 TEST(StartUp, AFailureWithNoBackEndIsShownInAMessageBox) {
   struct Case {
     const char* name;
-    bool take_the_window_class;  // registered here first, so the back end cannot register it
-    std::string expected;
+    const char* failure;  // the back end's; none: the window class is registered here first, so it cannot be
+    std::wstring expected;
   };
   const Case cases[] = {
-      {"the window class is taken", true, "Could not register the window class \"GuiApplicationWindow\""},
-      {"the back end cannot start", false, "cannot open the display"},
+      // With the system's text in the language it speaks.
+      {"the window class is taken", nullptr,
+       L"Could not register the window class \"GuiApplicationWindow\" (RegisterClassEx failed) (error 1410: " +
+           SystemErrorText(ERROR_CLASS_ALREADY_EXISTS) + L")"},
+      {"the back end cannot start", "cannot open the display", L"cannot open the display"},
+      {"a message that is not UTF-8",
+       "cannot open the \xE9"
+       "cran",
+       L"cannot open the \uFFFDcran"},
   };
   for (const Case& c : cases) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (c.take_the_window_class) {
+    const bool take_the_window_class = c.failure == nullptr;
+    if (take_the_window_class) {
       WNDCLASSEXW taken{};
       taken.cbSize = sizeof taken;
       taken.lpfnWndProc = DefWindowProcW;
@@ -229,10 +237,11 @@ TEST(StartUp, AFailureWithNoBackEndIsShownInAMessageBox) {
       taken.lpszClassName = L"GuiApplicationWindow";
       EXPECT_TRUE(RegisterClassExW(&taken) != 0) << std::string(c.name) + ": the class taken first";
     }
+    const std::string failure = c.failure != nullptr ? c.failure : "";
     const BackendFactory factory =
-        c.take_the_window_class
+        take_the_window_class
             ? BackendFactory([] { return std::make_unique<Win32Backend>(); })
-            : BackendFactory([]() -> std::unique_ptr<Backend> { throw std::runtime_error("cannot open the display"); });
+            : BackendFactory([failure]() -> std::unique_ptr<Backend> { throw std::runtime_error(failure); });
     static bool went_on;
     went_on = false;
     MessageBoxWatcher watcher;
@@ -244,16 +253,40 @@ TEST(StartUp, AFailureWithNoBackEndIsShownInAMessageBox) {
         },
         factory);
     const std::vector<MessageBoxWatcher::Seen>& seen = watcher.Stop();
-    if (c.take_the_window_class) UnregisterClassW(L"GuiApplicationWindow", instance);
+    if (take_the_window_class) UnregisterClassW(L"GuiApplicationWindow", instance);
 
     EXPECT_EQ(status, 1) << c.name;
     EXPECT_FALSE(went_on) << std::string(c.name) + ": the entry block went on after the failure";
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(1)) << std::string(c.name) + ": message boxes shown";
     if (seen.empty()) continue;
     EXPECT_EQ(seen[0].caption, std::wstring(L"Start-up test")) << std::string(c.name) + ": caption";
-    const std::wstring expected(c.expected.begin(), c.expected.end());
-    EXPECT_TRUE(seen[0].text.find(expected) != std::wstring::npos)
+    EXPECT_TRUE(seen[0].text.find(c.expected) != std::wstring::npos)
         << std::string(c.name) + ": text " + testing::PrintToString(seen[0].text);
+  }
+}
+
+// A failure's message is shown even where it is not UTF-8 (an exception's
+// text in the local code page, say): what is not shows as U+FFFD.
+TEST(ShownFailures, AMessageThatIsNotUtf8IsShownWithReplacementCharacters) {
+  struct Case {
+    const char* name;
+    const char* message;
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {"UTF-8", "Could not save \xC3\xA9t\xC3\xA9", L"Could not save \u00E9t\u00E9"},
+      {"not UTF-8", "Could not save \xE9t\xE9", L"Could not save \uFFFDt\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    Win32Backend backend;  // showing failures in message boxes of its own
+    backend.SetApplicationTitle("Failure test");
+    MessageBoxWatcher watcher;
+    backend.ShowError(c.message);
+    const std::vector<MessageBoxWatcher::Seen>& seen = watcher.Stop();
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(1)) << std::string(c.name) + ": message boxes shown";
+    if (seen.empty()) continue;
+    EXPECT_EQ(seen[0].caption, std::wstring(L"Failure test")) << c.name;
+    EXPECT_EQ(seen[0].text, c.shown) << c.name;
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,6 +276,112 @@ TEST(Keys, MoveTheFocusAndPressTheFocusedButton) {
   SendMessageW(f.Main(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   SendMessageW(f.Main(), WM_COMMAND, MAKEWPARAM(101, EN_CHANGE), reinterpret_cast<LPARAM>(m));
   EXPECT_EQ(clicks, 3) << "clicks after commands that press nothing";
+}
+
+// Keys as a person types them, through the system's input, so that the key
+// state the back end reads (Shift held) is theirs: pressed in order, released
+// in the order given, else in reverse.
+void Type(std::initializer_list<WORD> keys, std::initializer_list<WORD> release_order = {}) {
+  std::vector<INPUT> inputs;
+  auto add = [&](WORD key, DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = flags;
+    inputs.push_back(input);
+  };
+  for (const WORD key : keys) add(key, 0);
+  if (release_order.size() != 0) {
+    for (const WORD key : release_order) add(key, KEYEVENTF_KEYUP);
+  } else {
+    for (auto key = std::rbegin(keys); key != std::rend(keys); ++key) add(*key, KEYEVENTF_KEYUP);
+  }
+  EXPECT_EQ(SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size())
+      << "key events the system took";
+}
+
+bool InMenuMode() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE) != 0;
+}
+
+// Counts context-menu requests a control gets.
+LRESULT CALLBACK CountContextMenus(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR count) {
+  if (message == WM_CONTEXTMENU) ++*reinterpret_cast<int*>(count);
+  return DefSubclassProc(window, message, wparam, lparam);
+}
+
+// Only Shift+F10 asks for the focused control's context menu. Plain F10 and
+// Alt alone enter the system menu's keyboard mode, as anywhere in Windows;
+// Escape leaves it, and the window goes on working: no key of these closed it
+// or lost the person's focus.
+TEST(Keys, F10AndAltEnterTheSystemMenuOnlyShiftF10AsksForTheContextMenu) {
+  struct Case {
+    const char* name;
+    std::initializer_list<WORD> keys;
+    std::initializer_list<WORD> release_order;  // else in reverse
+    bool menu_mode;                             // after the keys, before Escape
+    int context_menus;                          // requests the focused button got
+  };
+  const Case cases[] = {
+      {"F10", {VK_F10}, {}, true, 0},
+      {"Alt alone", {VK_MENU}, {}, true, 0},
+      {"Shift+F10", {VK_SHIFT, VK_F10}, {}, false, 1},
+      {"Shift+F10, Shift let go first", {VK_SHIFT, VK_F10}, {VK_SHIFT, VK_F10}, false, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.name) + ": ";
+    Fixture f;
+    TButton& button = f.Add<TButton>("Button", 8, 8, 100, 20);
+    TMemo& memo = f.Add<TMemo>("Memo", 8, 40, 100, 60);
+    memo.SetTabOrder(1);
+    int clicks = 0;
+    button.OnClick = [&](TObject*) { ++clicks; };
+    f.form->SetActiveControl(&button);
+    f.Create();
+    const HWND main = f.Main();
+    const HWND b = Fixture::Handle(button);
+    int context_menus = 0;
+    SetWindowSubclass(b, CountContextMenus, 0xF10, reinterpret_cast<DWORD_PTR>(&context_menus));
+    auto still_working = [&](const std::string& when) {
+      EXPECT_TRUE(!f.Window().Closed() && IsWindowVisible(main)) << name + "window shown " + when;
+      EXPECT_EQ(GetActiveWindow(), main) << name + "active window " + when;
+      EXPECT_EQ(GetFocus(), b) << name + "focus " + when;
+    };
+    Script script({
+                      [&] {
+                        EXPECT_EQ(GetFocus(), b) << name + "focus before the keys";
+                        Type(c.keys, c.release_order);
+                      },
+                      [&] {
+                        EXPECT_EQ(InMenuMode(), c.menu_mode) << name + "in the system menu's keyboard mode";
+                        EXPECT_EQ(context_menus, c.context_menus) << name + "context menus asked for";
+                        Type({VK_ESCAPE});
+                      },
+                      [&] {
+                        EXPECT_FALSE(InMenuMode()) << name + "in menu mode after Escape";
+                        EXPECT_EQ(context_menus, c.context_menus) << name + "context menus asked for after Escape";
+                        still_working("after Escape");
+                        Type({VK_SPACE});
+                      },
+                      [&] {
+                        EXPECT_EQ(clicks, 1) << name + "presses after Space";
+                        Type({VK_RETURN});
+                      },
+                      [&] {
+                        EXPECT_EQ(clicks, 2) << name + "presses after Enter";
+                        still_working("after Space and Enter");
+                        PostMessageW(main, WM_CLOSE, 0, 0);
+                      },
+                  },
+                  Script::Pace::kBehindInput);
+    script.Start(main);
+    f.backend->Run(*f.form);
+    EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(5)) << name + "steps run before the window closed";
+    RemoveWindowSubclass(b, CountContextMenus, 0xF10);
+  }
 }
 
 TEST(Activation, RestoresTheFocusAndRunsOnActivate) {

@@ -183,8 +183,8 @@ void Win32Backend::DisplayError(const std::string& message) noexcept {
       return;
     }
     const HWND owner = main_window_ != nullptr ? main_window_->Handle() : nullptr;
-    const std::wstring text = Widen(message);
-    const std::wstring caption = Widen(title_.empty() ? std::string("Error") : title_);
+    const std::wstring text = WidenForDisplay(message);
+    const std::wstring caption = WidenForDisplay(title_.empty() ? std::string("Error") : title_);
     MessageBoxW(owner, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
   } catch (...) {
     // Already on standard error; nothing else is left to tell the person with.

@@ -9,12 +9,12 @@ namespace gui {
 
 void ShowFailureWithoutBackend(const std::string& title, const std::string& message) noexcept {
   try {
-    const std::wstring text = win32::Widen(message);
-    const std::wstring caption = win32::Widen(title.empty() ? std::string("Error") : title);
+    const std::wstring text = win32::WidenForDisplay(message);
+    const std::wstring caption = win32::WidenForDisplay(title.empty() ? std::string("Error") : title);
     // No window to belong to: in front of whatever the person is doing.
     MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK | MB_SETFOREGROUND | MB_TASKMODAL);
   } catch (...) {
-    // Standard error has it; nothing else is left to tell the person with.
+    // Out of memory: standard error has it; nothing else is left to tell the person with.
   }
 }
 
