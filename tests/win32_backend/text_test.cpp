@@ -378,7 +378,7 @@ TEST(Keys, F10AndAltEnterTheSystemMenuOnlyShiftF10AsksForTheContextMenu) {
                   },
                   Script::Pace::kBehindInput);
     script.Start(main);
-    f.backend->Run(*f.form);
+    f.Run();
     EXPECT_EQ(script.StepsRun(), static_cast<std::size_t>(5)) << name + "steps run before the window closed";
     RemoveWindowSubclass(b, CountContextMenus, 0xF10);
   }
