@@ -1,6 +1,5 @@
 #include "gui/core/form.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
