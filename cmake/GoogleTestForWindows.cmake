@@ -5,15 +5,18 @@
 # one of its classes needs std::mutex, which that model lacks in gcc 12; the
 # port header in googletest-mingw/ replaces it.
 #
-# add_wine_gtest(<target> [NAME <test>] [LANG <locale>]) runs a test program
-# under Wine as one test (named <test>, else <target>), all of its tests, on
+# add_wine_gtest(<target> [NAME <test>] [LANG <locale>] [PIXELS_PER_INCH <n>]
+# [FILTER <pattern>]) runs a test program under Wine as one test (named <test>, else <target>), all of its tests, on
 # the project's Wine desktop (scripts/winedesk: a fresh prefix each run), with
 # the build folder as working folder; a failed test is named in the output.
 # (The tests cannot be listed one by one: GoogleTest's discovery runs the
 # program at build time.) With LANG, Wine runs in that language: LANG and
 # LC_ALL set to <locale>, LANGUAGE unset. Wine reads them when it starts, so
 # each language is a run of its own, and the locale must be generated
-# (scripts/setup.sh); without LANG the caller's settings apply.
+# (scripts/setup.sh); without LANG the caller's settings apply. With
+# PIXELS_PER_INCH <n>, the screen has <n> pixels per inch and the test finds
+# TEST_SCREEN_PIXELS_PER_INCH=<n> in its environment, so that it can check the
+# screen it got; FILTER <pattern> picks its tests (--gtest_filter).
 
 set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest without pthreads: Windows threads" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -23,7 +26,7 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 target_include_directories(gtest BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-mingw)
 
 function(add_wine_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 wine "" "NAME;LANG" "")
+  cmake_parse_arguments(PARSE_ARGV 1 wine "" "NAME;LANG;PIXELS_PER_INCH;FILTER" "")
   if(NOT wine_NAME)
     set(wine_NAME ${target})
   endif()
@@ -32,10 +35,19 @@ function(add_wine_gtest target)
   if(NOT "-static" IN_LIST options)
     target_link_options(${target} PRIVATE -static)
   endif()
-  add_test(NAME ${wine_NAME}
-           COMMAND /usr/bin/python3 -m winedesk run $<TARGET_FILE:${target}>
-           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(screen "")
+  set(filter "")
   set(environment "PYTHONPATH=${PROJECT_SOURCE_DIR}/scripts;PYTHONDONTWRITEBYTECODE=1")
+  if(wine_PIXELS_PER_INCH)
+    set(screen --pixels-per-inch ${wine_PIXELS_PER_INCH})
+    list(APPEND environment "TEST_SCREEN_PIXELS_PER_INCH=${wine_PIXELS_PER_INCH}")
+  endif()
+  if(wine_FILTER)
+    set(filter --gtest_filter=${wine_FILTER})
+  endif()
+  add_test(NAME ${wine_NAME}
+           COMMAND /usr/bin/python3 -m winedesk run ${screen} $<TARGET_FILE:${target}> ${filter}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   if(wine_LANG)
     list(APPEND environment "LANG=${wine_LANG}" "LC_ALL=${wine_LANG}")
     set_tests_properties(${wine_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "LANGUAGE=unset:")

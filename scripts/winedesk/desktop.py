@@ -90,11 +90,13 @@ def boot_prefix(env, run):
 class Desktop:
     """Start with start(), end with stop(); stop() is safe at any point,
     and runs at exit too. `log_dir` keeps the set-up's logs (else they go
-    with the temporary folder)."""
+    with the temporary folder). `pixels_per_inch` gives the screen that
+    resolution (else Wine's default, 96)."""
 
-    def __init__(self, name, log_dir=None):
+    def __init__(self, name, log_dir=None, pixels_per_inch=None):
         self.name = name
         self.log_dir = log_dir
+        self.pixels_per_inch = pixels_per_inch
         self.tmp = None
         self.mark = None
         self.guard = None
@@ -151,6 +153,10 @@ class Desktop:
                     "\"Default\"=\"%dx%d\"\n\n"
                     "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops\\Default]\n"
                     "\"EnableShell\"=dword:00000001\n" % DESKTOP_SIZE)
+            if self.pixels_per_inch is not None:
+                # The screen's pixels per inch, taken up after the restart below.
+                f.write("\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+                        "\"LogPixels\"=dword:%08x\n" % self.pixels_per_inch)
         self.run(["wine", "reg", "import", reg], 60, "wine reg import")
         # The desktop process wineboot started still runs without the virtual
         # desktop, and imported keys count only after a restart: restart the

@@ -1,0 +1,51 @@
+// The program's own main window, TFormMain from its stored form, on the real
+// back end: the layout and texts a person gets, not a stand-in.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend_fixture.h"
+#include "gui/core/form_loader.h"
+#include "unit1/unit1.h"
+
+namespace gui::backend_test {
+
+struct MainFormFixture {
+  std::vector<std::string> errors;
+  std::unique_ptr<Win32Backend> backend =
+      std::make_unique<Win32Backend>([this](const std::string& message) { errors.push_back(message); });
+  std::unique_ptr<TFormMain> form = std::make_unique<TFormMain>();
+
+  MainFormFixture() {
+    backend->SetApplicationTitle("WIN64_TEST");
+    LoadStoredForm(*form);
+    form->DoCreate();  // as the application's CreateForm does: the first activation writes the banner
+  }
+
+  ~MainFormFixture() {
+    for (const std::string& error : errors) ADD_FAILURE() << "the back end showed a failure: " + error;
+  }
+
+  void Create() { form->CreateWindowAndControls(*backend); }
+
+  // Shows the window as the program does, runs `look` inside the message
+  // loop while it shows, then closes it.
+  void ShowAndLook(std::function<void()> look) {
+    Script script({std::move(look), [this] { PostMessageW(Main(), WM_CLOSE, 0, 0); }});
+    script.Start(Main());
+    RunForm(*backend, *form);
+  }
+
+  HWND Main() const { return dynamic_cast<FormWindow&>(*form->Window()).Handle(); }
+  static HWND Handle(const TControl& control) { return dynamic_cast<ChildWindow&>(*control.Peer()).Handle(); }
+};
+
+}  // namespace gui::backend_test
