@@ -204,6 +204,8 @@ int main() {
                       WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
                           ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                       8, 32, 432, 247, g_main, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLogId)), inst, nullptr);
+  // The notice last in z-order: a screen reader names no control after it.
+  SetWindowPos(label, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   const HWND controls[] = {label, g_button, g_log};
   for (HWND c : controls) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   SendMessageW(g_log, EM_SETLIMITTEXT, 0, 0);

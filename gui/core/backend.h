@@ -5,7 +5,8 @@
 // The core decides, the back end draws. Down the seam go plain descriptions
 // of what the core decided: a form's caption, client size, frame and caption
 // buttons (FormFrame), where a centred form goes, each control's kind,
-// bounds, text and flags, the order Tab takes and where the focus starts,
+// bounds, text and flags, the controls' order (which Tab takes) and where the
+// focus starts,
 // which control Enter and Space press and whether a click moves the focus
 // (InputRules), a memo's scroll bars (MemoScrollBars), the sizes scaled for
 // the screen's pixels per inch. Up the seam come events: what the person or
@@ -175,9 +176,11 @@ class FormPeer : public ControlPeer {
   virtual Size FrameSize() const = 0;
   // The native control `control` describes, on this window; it reports to `events`.
   virtual std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) = 0;
-  // Tab moves the focus through `stops` in this order; `first_focus` (one of
-  // them, or nullptr) has the focus when the window first shows.
-  virtual void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) = 0;
+  // The window's controls from first to last (its z-order): Tab moves the
+  // focus through the tab stops among them in this order, and a screen reader
+  // names a control after the text control before it. `first_focus` (a tab
+  // stop, or nullptr) has the focus when the window first shows.
+  virtual void ArrangeControls(const std::vector<ControlPeer*>& order, ControlPeer* first_focus) = 0;
 };
 
 class Backend {

@@ -97,8 +97,8 @@ void TForm::CreateControls(FormPeer& window) {
     if (child == nullptr) continue;
     TControl& control = *control_pointer;
     ControlDescription description = child->Description();
-    description.bounds = ScaledToScreen(Bounds{control.Left(), control.Top(), control.Width(), control.Height()},
-                                        pixels_per_inch);
+    description.bounds =
+        ScaledToScreen(Bounds{control.Left(), control.Top(), control.Width(), control.Height()}, pixels_per_inch);
     for (const TWinControl* stop : cycle.stops) description.tab_stop |= stop == &control;
     // As in a dialog, the first stop starts the group: a screen reader naming
     // a control from the label before it looks no further back than this.
@@ -106,14 +106,11 @@ void TForm::CreateControls(FormPeer& window) {
     description.input = InputRulesOf(description.tab_stop, child->Pressable());
     control.SetPeer(window.CreateControl(description, *child), pixels_per_inch);
   }
-  std::vector<ControlPeer*> stops;
-  ControlPeer* first_focus = nullptr;
-  for (TWinControl* stop : cycle.stops) {
-    if (stop->Peer() == nullptr) continue;
-    stops.push_back(stop->Peer());
-    if (stop == cycle.first_focus) first_focus = stop->Peer();
+  std::vector<ControlPeer*> order;
+  for (const TControl* control : WindowOrderOf(*this, cycle)) {
+    if (control->Peer() != nullptr) order.push_back(control->Peer());
   }
-  window.SetTabCycle(stops, first_focus);
+  window.ArrangeControls(order, cycle.first_focus != nullptr ? cycle.first_focus->Peer() : nullptr);
 }
 
 Bounds TForm::ScreenBounds() const {

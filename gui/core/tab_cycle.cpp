@@ -23,6 +23,15 @@ TabCycle TabCycleOf(const TForm& form) {
 
 namespace gui {
 
+std::vector<TControl*> WindowOrderOf(const TForm& form, const TabCycle& cycle) {
+  std::vector<TControl*> order(cycle.stops.begin(), cycle.stops.end());
+  for (std::size_t i = 0; i < form.ComponentCount(); ++i) {
+    auto* control = dynamic_cast<TControl*>(&form.Component(i));
+    if (control != nullptr && std::find(order.begin(), order.end(), control) == order.end()) order.push_back(control);
+  }
+  return order;
+}
+
 InputRules InputRulesOf(bool takes_focus, bool pressable) {
   InputRules rules;
   rules.click_focuses = takes_focus;

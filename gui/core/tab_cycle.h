@@ -8,6 +8,7 @@
 
 namespace gui {
 
+class TControl;
 class TForm;
 class TWinControl;
 
@@ -20,6 +21,12 @@ struct TabCycle {
 // creation order). The focus starts on the form's ActiveControl when it is
 // one of them, else on the first.
 TabCycle TabCycleOf(const TForm& form);
+
+// The order of the form's own controls on its window: the tab stops as Tab
+// visits them, then the controls that take no focus, in creation order. A
+// screen reader names a control after the text before it, and a text that
+// labels no control comes after them all.
+std::vector<TControl*> WindowOrderOf(const TForm& form, const TabCycle& cycle);
 
 // A control that takes the focus gets it from a click as well as from Tab. A
 // control that can be pressed is pressed by a click, and, while it has the

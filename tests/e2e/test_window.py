@@ -18,16 +18,17 @@ APP_TITLE = "WIN64_TEST"
 CLIENT_SIZE = [450, 300]
 
 # Class, text, client rect (x, y, w, h), style, extended style, in z-order.
+# In z-order. The notice comes last, though made first: a screen reader names
+# an edit control after the static text before it, so the log is named after
+# nothing. The first tab stop starts the group, as in a dialog.
 CONTROLS = [
-    ("Static", "Copyright (c) 2026, Win64 application test authors.", [8, 284, 436, 16],
-     WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0),
-    # The first tab stop starts a group: a screen reader names the log after
-    # no static control before it.
     ("Button", "TEST THIS", [8, 8, 432, 20],
      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, 0),
     ("Edit", "", [8, 32, 432, 247],
      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY
      | ES_AUTOHSCROLL | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE),
+    ("Static", "Copyright (c) 2026, Win64 application test authors.", [8, 284, 436, 16],
+     WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0),
 ]
 BUTTON_ID = 101
 

@@ -125,6 +125,9 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
 
   // Tab visits the button and the log, never the label; the button has the focus first.
   EXPECT_EQ(window.tab_cycle, (std::vector<std::string>{"BtnTest", "mLogger"}));
+  // The notice comes last in the window's order: a screen reader names the
+  // log after no text before it.
+  EXPECT_EQ(window.order, (std::vector<std::string>{"BtnTest", "mLogger", "LabelCopyright"}));
   EXPECT_EQ(window.first_focus, "BtnTest");
   EXPECT_EQ(at_first_show.focus, "BtnTest");
   EXPECT_TRUE(at_first_show.active);

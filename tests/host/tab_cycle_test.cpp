@@ -1,4 +1,5 @@
-// The order Tab takes through a form's controls and where the focus starts.
+// The order Tab takes through a form's controls, where the focus starts, the
+// controls' order on the window, and what a click, Space and Enter do.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,23 +31,36 @@ TEST(TabCycle, FollowsTabOrderAndStartsOnTheActiveControlOrTheFirstStop) {
     const char* active_control;     // nullptr for none
     std::vector<std::string> stops;
     std::string first_focus;
+    std::vector<std::string> window_order;  // the stops, then what takes no focus
   };
   const std::vector<Control> late_early = {
       {"button", "Late", 1}, {"button", "Early", 0}, {"label", "Label", 0}, {"memo", "Memo", 2}};
   const Case cases[] = {
-      {"tab order, not creation order; labels take no focus", late_early, nullptr, {"Early", "Late", "Memo"}, "Early"},
-      {"the active control first", late_early, "Memo", {"Early", "Late", "Memo"}, "Memo"},
+      {"tab order, not creation order; labels take no focus",
+       late_early,
+       nullptr,
+       {"Early", "Late", "Memo"},
+       "Early",
+       {"Early", "Late", "Memo", "Label"}},
+      {"the active control first",
+       late_early,
+       "Memo",
+       {"Early", "Late", "Memo"},
+       "Memo",
+       {"Early", "Late", "Memo", "Label"}},
       {"equal tab orders keep creation order",
        {{"memo", "First", 3}, {"button", "Second", 3}, {"button", "Third", 1}},
        nullptr,
        {"Third", "First", "Second"},
-       "Third"},
+       "Third",
+       {"Third", "First", "Second"}},
       {"the main window",
        {{"label", "LabelCopyright", 0}, {"button", "BtnTest", 0}, {"memo", "mLogger", 1}},
        "BtnTest",
        {"BtnTest", "mLogger"},
-       "BtnTest"},
-      {"only labels: no stop, no focus", {{"label", "One", 0}, {"label", "Two", 0}}, nullptr, {}, ""},
+       "BtnTest",
+       {"BtnTest", "mLogger", "LabelCopyright"}},
+      {"only labels: no stop, no focus", {{"label", "One", 0}, {"label", "Two", 0}}, nullptr, {}, "", {"One", "Two"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,6 +84,9 @@ TEST(TabCycle, FollowsTabOrderAndStartsOnTheActiveControlOrTheFirstStop) {
     const gui::TabCycle cycle = gui::TabCycleOf(form);
     EXPECT_EQ(Names(cycle.stops), c.stops);
     EXPECT_EQ(cycle.first_focus != nullptr ? cycle.first_focus->Name() : std::string(), c.first_focus);
+    std::vector<std::string> window_order;
+    for (const gui::TControl* control : gui::WindowOrderOf(form, cycle)) window_order.push_back(control->Name());
+    EXPECT_EQ(window_order, c.window_order);
   }
 }
 

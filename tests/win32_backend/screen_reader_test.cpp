@@ -141,8 +141,11 @@ TEST(ScreenReader, ReadsTheMainWindowsControlsByTheirOwnTexts) {
   EXPECT_NE(log.state & STATE_SYSTEM_READONLY, 0) << "the log is not read as read-only";
   EXPECT_TRUE(log.value && log.value->starts_with(L"Windows 64 application test / No.1"))
       << "the log's value is " << Shown(log.value);
-  // The log has no label: the notice before it in z-order, made first, is
-  // not its name. The button between them starts the group and ends the search.
+  // The log is not named after the notice, made first: the notice comes last
+  // in z-order, so no static text comes before the log. Read from oleacc
+  // itself, and by the search Windows documents, which would also stop at
+  // the button, the first tab stop, as it starts the group.
+  EXPECT_NE(log.name, std::optional<std::wstring>(notice_text)) << "the log is read as the notice";
   EXPECT_FALSE(log_labelled) << "Windows names the log after \"" << Narrow(log_label) << "\"";
 }
 

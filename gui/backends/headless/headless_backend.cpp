@@ -72,17 +72,22 @@ class HeadlessFormPeer : public FormPeer, private RecordIndex {
     return peer;
   }
 
-  void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) override {
+  void ArrangeControls(const std::vector<ControlPeer*>& order, ControlPeer* first_focus) override {
     WindowState& window = WindowRecord();
+    window.order.clear();
     window.tab_cycle.clear();
-    for (ControlPeer* stop : stops) window.tab_cycle.push_back(window.controls[IndexOf(stop)].name);
+    for (ControlPeer* peer : order) {
+      const ControlState& control = window.controls[IndexOf(peer)];
+      window.order.push_back(control.name);
+      if (control.tab_stop) window.tab_cycle.push_back(control.name);
+    }
     window.first_focus = first_focus != nullptr ? window.controls[IndexOf(first_focus)].name : std::string();
   }
 
  private:
   std::size_t IndexOf(const ControlPeer* peer) const {
     const auto found = std::find(peers_.begin(), peers_.end(), peer);
-    if (found == peers_.end()) throw Error("the tab cycle names a control that is not on this window");
+    if (found == peers_.end()) throw Error("the window's order names a control that is not on it");
     return static_cast<std::size_t>(found - peers_.begin());
   }
 

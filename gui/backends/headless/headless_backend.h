@@ -30,7 +30,8 @@ struct WindowState {
   int client_width = 0, client_height = 0;
   FormFrame frame;
   int icon_width = 0, icon_height = 0;
-  std::vector<std::string> tab_cycle;  // names of the tab stops, in the order Tab visits them
+  std::vector<std::string> order;      // names of the controls in the window's order
+  std::vector<std::string> tab_cycle;  // the tab stops among them, in that order
   std::string first_focus;             // the control the focus starts on
   bool visible = false, active = false, minimized = false, closed = false;
   std::string focus;                   // name of the control the person last focused (first_focus at first)

@@ -26,8 +26,8 @@ ChildWindow::ChildWindow(FormWindow& form, const NativeClass& native, const Cont
   // Controls that take no input are never addressed by id.
   const int id = native.addressed_by_id ? form.NextControlId() : -1;
   const Bounds& at = control.bounds;
-  handle_ = CreateWindowExW(native.ex_style, native.window_class, Widen(text).c_str(), style, at.left, at.top,
-                            at.width, at.height, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+  handle_ = CreateWindowExW(native.ex_style, native.window_class, Widen(text).c_str(), style, at.left, at.top, at.width,
+                            at.height, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleW(nullptr), nullptr);
   if (handle_ == nullptr) ThrowLastError("Could not create the " + message_name_ + " (CreateWindowEx failed)");
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

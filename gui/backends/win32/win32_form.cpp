@@ -93,16 +93,14 @@ HWND FormWindow::ChildHandle(const ControlPeer& peer) const {
     const ChildWindow* control = ChildWindow::FromHandle(handle_, child);
     if (control == &peer) return child;
   }
-  throw Error("The tab cycle names a control that is not on the window \"" + caption_ + "\"");
+  throw Error("The controls' order names a control that is not on the window \"" + caption_ + "\"");
 }
 
-void FormWindow::SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) {
-  HWND previous = nullptr;
-  for (const ControlPeer* stop : stops) {
-    const HWND window = ChildHandle(*stop);
-    if (previous != nullptr) {
-      SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+void FormWindow::ArrangeControls(const std::vector<ControlPeer*>& order, ControlPeer* first_focus) {
+  HWND previous = HWND_TOP;
+  for (const ControlPeer* control : order) {
+    const HWND window = ChildHandle(*control);
+    SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     previous = window;
   }
   first_focus_ = first_focus != nullptr ? ChildHandle(*first_focus) : nullptr;

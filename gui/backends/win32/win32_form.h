@@ -31,8 +31,8 @@ class FormWindow final : public FormPeer {
   Size FrameSize() const override;
   // The controls' windows, made in win32_controls.cpp.
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override;
-  // Tab follows the z-order of the controls: the stops are put in that order.
-  void SetTabCycle(const std::vector<ControlPeer*>& stops, ControlPeer* first_focus) override;
+  // The z-order of the controls, which Tab follows through their tab stops.
+  void ArrangeControls(const std::vector<ControlPeer*>& order, ControlPeer* first_focus) override;
 
   HWND Handle() const { return handle_; }
   HFONT Font() const;
