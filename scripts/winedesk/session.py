@@ -132,7 +132,6 @@ class Session:
         self.desktop = Desktop(name, log_dir=self.artifacts)
         self.prober = None
         self.proc = None
-        self.windows_program = None
         self.launches = 0
         self.desktop_xid = None
         self.desktop_origin = (0, 0)
