@@ -11,10 +11,10 @@ scripts/build.sh
 win=build/win64
 program=$win/app/win64_test.exe
 floor=$win/bench/floor/bench_floor.exe
-probe=$win/bench/wine/bench_probe.exe
+probe=$win/tests/probe/probe.exe
 # Built by scripts/build.sh once the cross build takes these folders in.
 if [[ ! -f $floor || ! -f $probe ]]; then
-  cmake --build "$win" --target bench_floor bench_probe
+  cmake --build "$win" --target bench_floor win32_probe
 fi
 
 host_out=$(mktemp)

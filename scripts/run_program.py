@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.join(root, "scripts"))
 from winedesk import desktop, processes, session  # noqa: E402  (found through the path above)
 
 PROGRAM = os.path.join(root, "build", "win64", "app", "win64_test.exe")
-PROBE = os.path.join(root, "build", "win64", "tests", "e2e", "probe.exe")
+PROBE = os.path.join(root, "build", "win64", "tests", "probe", "probe.exe")
 OUT_DIR = os.path.join(root, "build", "run")
 
 

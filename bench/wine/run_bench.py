@@ -16,17 +16,17 @@ import datetime
 import json
 import os
 import platform
-import queue
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from winedesk.desktop import DESKTOP_SIZE, Desktop  # noqa: E402  (the desktop the end-to-end tests use)
+# The desktop and the probe's client the end-to-end tests use.
+from winedesk.desktop import DESKTOP_SIZE, Desktop  # noqa: E402
+from winedesk.session import Probe, ProbeError, screenshot  # noqa: E402
 
 STRIP = "x86_64-w64-mingw32-strip"
 
@@ -44,17 +44,11 @@ class Unmeasurable(Exception):
 
 
 class Wine:
-    """The project's Wine desktop, and the probe running on it."""
+    """The project's Wine desktop, and the probe serving on it."""
 
     def __init__(self, probe_exe):
-        self.probe_exe = probe_exe
         self.desktop = Desktop("bench")
-        self.probe = None
-        self.answers = queue.Queue()
-
-    @property
-    def env(self):
-        return self.desktop.env
+        self.probe = Probe(self.desktop, probe_exe)
 
     @property
     def display(self):
@@ -66,7 +60,7 @@ class Wine:
         except RuntimeError as e:
             raise Unmeasurable(str(e)) from None
         try:
-            self._start_probe()
+            self.probe.start()
         except BaseException:
             self.close()
             raise
@@ -78,43 +72,27 @@ class Wine:
     def popen(self, cmd, **kwargs):
         return self.desktop.popen(cmd, **kwargs)
 
-    def _start_probe(self):
-        self.probe = self.popen(["wine", self.probe_exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL)
-        answers = self.answers
-
-        def pump(stream):
-            for line in stream:
-                answers.put((time.monotonic(), line))
-            answers.put((time.monotonic(), None))
-
-        threading.Thread(target=pump, args=(self.probe.stdout,), daemon=True).start()
-
-    def send(self, command):
-        self.probe.stdin.write((command + "\n").encode())
-        self.probe.stdin.flush()
+    def send(self, *args):
+        try:
+            self.probe.send(*args)
+        except ProbeError as e:
+            raise Unmeasurable(str(e)) from None
 
     def receive(self, what, timeout):
         """The probe's next answer and the time it arrived."""
         try:
-            at, line = self.answers.get(timeout=timeout)
-        except queue.Empty:
-            raise Unmeasurable("the probe did not answer %r within %d s" % (what, timeout)) from None
-        if line is None:
-            raise Unmeasurable("the probe ended while answering %r" % what)
-        answer = json.loads(line)
-        if "error" in answer:
-            raise Unmeasurable("probe, %s: %s" % (what, answer["error"]))
-        return at, answer
+            return self.probe.receive(what, timeout)
+        except ProbeError as e:
+            raise Unmeasurable(str(e)) from None
 
-    def ask(self, command, timeout=120):
-        self.send(command)
-        return self.receive(command, timeout)[1]
+    def ask(self, *args, timeout=120):
+        self.send(*args)
+        return self.receive(" ".join(str(a) for a in args), timeout)[1]
 
     def close(self):
         """Ends the probe, every program still running and the desktop."""
         self.desktop.stop()
-        self.probe = None
+        self.probe.close()
 
 
 def unix_private_bytes(pid):
@@ -148,11 +126,11 @@ def private_bytes(mem):
     return mem["pagefile_usage"], "PagefileUsage"
 
 
-def one_run(wine, exe, presses, memory_presses, screenshot=None):
+def one_run(wine, exe, presses, memory_presses, shot=None):
     """Starts the program, measures it, closes it. Returns a dict of figures.
     With presses 0, measures the start alone; with memory_presses 0, takes no
     second memory reading."""
-    wine.send("wait-ready 60000")
+    wine.send("wait-ready", 60000)
     started = time.monotonic()
     proc = wine.popen(["wine", exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL)
@@ -161,9 +139,8 @@ def one_run(wine, exe, presses, memory_presses, screenshot=None):
         if not ready["ready"]:
             raise Unmeasurable("%s: no ready window within 60 s: %s" % (os.path.basename(exe), ready))
         figures = {"startup_ms": (at - started) * 1000.0, "ready": ready, "startup_cpu_ms": cpu_ms(proc.pid)}
-        if screenshot:
-            subprocess.run(["import", "-display", wine.display, "-window", "root", screenshot], timeout=60,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if shot:
+            screenshot(wine.display, shot)
         mem = wine.ask("memory")
         figures["private_start"], figures["private_source"] = private_bytes(mem)
         figures["working_set_start"] = mem["working_set"]
@@ -171,8 +148,9 @@ def one_run(wine, exe, presses, memory_presses, screenshot=None):
 
         if presses:
             press(wine, proc, exe, presses, memory_presses, figures)
-        wine.ask("close")
-        if not wine.ask("wait-gone 20000")["gone"]:
+        if not wine.ask("close").get("posted"):
+            raise Unmeasurable("%s: no main window to close" % os.path.basename(exe))
+        if wine.ask("wait-gone", 20000)["timeout"]:
             raise Unmeasurable("%s: the window did not close" % os.path.basename(exe))
         figures["exit_status"] = proc.wait(30)
         return figures
@@ -188,7 +166,7 @@ def one_run(wine, exe, presses, memory_presses, screenshot=None):
 def press(wine, proc, exe, presses, memory_presses, figures):
     """Times the presses, then goes on to the second memory reading."""
     cpu_before = cpu_ms(proc.pid)
-    timed = wine.ask("press %d" % presses, timeout=presses * 0.5 + 60)
+    timed = wine.ask("press", presses, timeout=presses * 0.5 + 60)
     cpu_after = cpu_ms(proc.pid)
     figures["press_cpu_ms"] = (cpu_after - cpu_before) / presses if cpu_before is not None else None
     if not timed["ok"]:
@@ -200,7 +178,7 @@ def press(wine, proc, exe, presses, memory_presses, figures):
         figures["lines"] = timed["lines_after"]
         rest = memory_presses - presses
         if rest > 0:
-            more = wine.ask("press %d" % rest, timeout=rest * 0.5 + 60)
+            more = wine.ask("press", rest, timeout=rest * 0.5 + 60)
             if not more["ok"]:
                 raise Unmeasurable("%s: the log did not gain exactly %d press lines: %s"
                                    % (os.path.basename(exe), rest, more))
@@ -268,7 +246,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--program", required=True, help="the Win64 program (win64_test.exe)")
     ap.add_argument("--floor", required=True, help="the floor program (bench_floor.exe)")
-    ap.add_argument("--probe", required=True, help="bench_probe.exe")
+    ap.add_argument("--probe", required=True, help="the probe (tests/probe: probe.exe)")
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--starts", type=int, default=3,
                     help="starts of each program a round measured for start-up alone")

@@ -4,6 +4,9 @@ input (xdotool) and screenshots.
 
 The program, the probe and the folder for screenshots and logs are given, or
 come from the environment: E2E_PROGRAM, E2E_PROBE, E2E_ARTIFACTS.
+
+Probe, the client of the probe program (tests/probe), and screenshot() serve
+the benchmark too (bench/wine/run_bench.py).
 """
 
 import json
@@ -27,6 +30,86 @@ HTSIZEFIRST, HTSIZELAST = 10, 17
 HTBORDER, HTCLOSE = 18, 20
 
 
+class ProbeError(RuntimeError):
+    pass
+
+
+class Probe:
+    """The probe program serving on a desktop: one command a line in, one
+    JSON answer a line out. Each answer is stamped with the time it arrived
+    (time.monotonic()), so that a command can be sent, something else done,
+    and the answer's time taken as the moment the probe saw what it waited for."""
+
+    def __init__(self, desktop, exe, log=subprocess.DEVNULL):
+        self.desktop = desktop
+        self.exe = exe
+        self.log = log
+        self.proc = None
+        self.answers = queue.Queue()
+
+    def start(self):
+        self.proc = self.desktop.popen(["wine", self.exe, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=self.log)
+        answers = self.answers = queue.Queue()  # nothing left from an earlier probe
+
+        def pump(stream):
+            with stream:
+                for line in stream:
+                    answers.put((time.monotonic(), line))
+            answers.put((time.monotonic(), None))
+
+        threading.Thread(target=pump, args=(self.proc.stdout,), daemon=True).start()
+
+    def send(self, *args):
+        if not self.proc or self.proc.poll() is not None:
+            raise ProbeError("the probe is not running")
+        self.proc.stdin.write((" ".join(str(a) for a in args) + "\n").encode())
+        self.proc.stdin.flush()
+
+    def receive(self, what, timeout=30):
+        """The next answer, and the time it arrived; `what` names the command in errors."""
+        try:
+            arrived, line = self.answers.get(timeout=timeout)
+        except queue.Empty:
+            raise ProbeError("the probe did not answer %r within %d s" % (what, timeout)) from None
+        if line is None:
+            raise ProbeError("the probe ended while answering %r" % (what,))
+        answer = json.loads(line)
+        if "error" in answer:
+            raise ProbeError("probe: %s" % answer["error"])
+        return arrived, answer
+
+    def ask(self, *args, timeout=30):
+        self.send(*args)
+        return self.receive(" ".join(str(a) for a in args), timeout)[1]
+
+    def close(self):
+        """Closes this end of the pipes; the desktop ends the probe itself."""
+        if self.proc and self.proc.stdin:
+            try:
+                self.proc.stdin.close()
+            except OSError:
+                pass
+        self.proc = None
+
+
+def capture_screen(display, target, *options):
+    """The screen of an X display (its root window) through ImageMagick's
+    import, with `options` (a crop, a depth) to `target`: a file, or "rgb:-"
+    for the pixels on stdout. The finished process, output captured."""
+    return subprocess.run(["import", "-display", display, "-window", "root", *options, target],
+                          capture_output=True, timeout=60)
+
+
+def screenshot(display, path):
+    """The whole screen as a PNG file; the path, or None if it could not be taken."""
+    try:
+        capture_screen(display, path)
+    except (subprocess.TimeoutExpired, OSError, TypeError):
+        return None
+    return path
+
+
 class Session:
     """Start with start(), end with stop(); stop() is safe after any failure."""
 
@@ -47,8 +130,7 @@ class Session:
         shutil.rmtree(self.artifacts, ignore_errors=True)  # no pictures left from an earlier run
         os.makedirs(self.artifacts)
         self.desktop = Desktop(name, log_dir=self.artifacts)
-        self.probe_proc = None
-        self.probe_lines = queue.Queue()
+        self.prober = None
         self.proc = None
         self.launches = 0
         self.desktop_xid = None
@@ -68,28 +150,18 @@ class Session:
     def start(self):
         try:
             self.desktop.start()
-            self._start_probe()
+            self.prober = Probe(self.desktop, self.probe_exe, self.desktop.log("probe.log"))
+            self.prober.start()
         except BaseException:
             self.stop()
             raise
 
-    def _start_probe(self):
-        self.probe_proc = self.desktop.popen(
-            ["wine", self.probe_exe, "serve"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=self.desktop.log("probe.log"))
-        lines = self.probe_lines = queue.Queue()  # nothing left from an earlier probe
-
-        def pump(stream):
-            for line in stream:
-                lines.put(line)
-            lines.put(None)
-
-        threading.Thread(target=pump, args=(self.probe_proc.stdout,), daemon=True).start()
-
     def stop(self):
         """Ends the program, the probe and the desktop."""
         self.desktop.stop()
-        self.proc = self.probe_proc = None
+        if self.prober:
+            self.prober.close()
+        self.proc = self.prober = None
         self.desktop_xid = None
 
     # ---- the program ------------------------------------------------------
@@ -122,6 +194,25 @@ class Session:
         self._find_desktop()
         return state
 
+    def launch_shown(self, show):
+        """Starts the program as a shortcut or another program does, with a
+        show state in its start-up information: the probe starts it with
+        CreateProcess, STARTF_USESHOWWINDOW and `show` (a name, "SW_...")
+        in wShowWindow, and ends with its exit status. Waits until its main
+        window exists, shown or not."""
+        self._start(["wine", self.probe_exe, "launch", show, self.windows_path(self.program)])
+        state = self.wait_until("the main window %r to exist" % CAPTION, lambda s: s["found"], 60)
+        self._find_desktop()
+        return state
+
+    def windows_path(self, path):
+        """The Windows name of a file: on drive Z:, which a new prefix maps
+        to the Unix root (what winepath -w answers, without a Wine process)."""
+        drive = os.path.join(self.env["WINEPREFIX"], "dosdevices", "z:")
+        if not os.path.islink(drive) or os.readlink(drive) != "/":
+            raise RuntimeError("drive Z: of the prefix is not the Unix root (%s)" % drive)
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
     def wait_exit(self, timeout=20):
         """The program's exit status once it has ended."""
         try:
@@ -142,20 +233,12 @@ class Session:
     # ---- the probe ----------------------------------------------------------
 
     def probe(self, *args, timeout=30):
-        if not self.probe_proc or self.probe_proc.poll() is not None:
-            raise RuntimeError("the probe is not running (see probe.log)")
-        self.probe_proc.stdin.write((" ".join(str(a) for a in args) + "\n").encode())
-        self.probe_proc.stdin.flush()
+        if not self.prober:
+            raise RuntimeError("the session has not started")
         try:
-            line = self.probe_lines.get(timeout=timeout)
-        except queue.Empty:
-            raise RuntimeError("the probe did not answer %r within %d s" % (args, timeout)) from None
-        if line is None:
-            raise RuntimeError("the probe ended while answering %r (see probe.log)" % (args,))
-        answer = json.loads(line)
-        if "error" in answer:
-            raise RuntimeError("probe: %s" % answer["error"])
-        return answer
+            return self.prober.ask(*args, timeout=timeout)
+        except ProbeError as e:
+            raise ProbeError("%s (see %s)" % (e, os.path.join(self.artifacts, "probe.log"))) from None
 
     def state(self):
         return self.probe("state")
@@ -181,7 +264,8 @@ class Session:
                 pass
             if self.proc and self.proc.poll() is not None:
                 status, self.proc = self.proc.returncode, None
-                raise AssertionError("the program ended (status %d) while waiting for %s" % (status, what))
+                raise AssertionError("the program ended (status %d) while waiting for %s (its output: %s)"
+                                     % (status, what, os.path.join(self.artifacts, "program-%d.log" % self.launches)))
             if time.monotonic() > deadline:
                 self.screenshot("timeout-" + re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-")[:60])
                 raise AssertionError("waited %g s for %s; last seen: %s" % (timeout, what, answer))
@@ -308,11 +392,20 @@ class Session:
         """Real key presses, to the X window that has the keyboard focus. Wine
         gives that focus to the X window of the window it activates; taking it
         away to the desktop's X window loses keys after a mouse drag, so that is
-        done only while no window has it (None, or PointerRoot: 0 and 1)."""
+        done only while no window has it (None, or PointerRoot: 0 and 1). A
+        click on the taskbar can leave it on an X window of the desktop's own
+        that stands for no window, where keys are lost although the program's
+        window is active: the main window's X window takes them then."""
         r = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.env, capture_output=True,
                            text=True, timeout=30)
-        if r.returncode != 0 or r.stdout.strip() in ("0", "1"):
+        focus = r.stdout.strip()
+        if r.returncode != 0 or focus in ("0", "1"):
             self.xdo("windowfocus", "--sync", self.desktop_xid)
+        elif not self.xdo("getwindowname", focus).strip():
+            main = subprocess.run(["xdotool", "search", "--name", "^%s$" % CAPTION], env=self.env,
+                                  capture_output=True, text=True, timeout=30).stdout.split()
+            if main:
+                self.xdo("windowfocus", "--sync", main[-1])
         opts = []
         if repeat:
             opts += ["--repeat", repeat]
@@ -323,19 +416,12 @@ class Session:
     # ---- pictures ---------------------------------------------------------------
 
     def screenshot(self, name):
-        path = os.path.join(self.artifacts, name + ".png")
-        try:
-            subprocess.run(["import", "-display", self.display, "-window", "root", path], timeout=60,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        except (subprocess.TimeoutExpired, OSError, TypeError):
-            return None
-        return path
+        return screenshot(self.display, os.path.join(self.artifacts, name + ".png"))
 
     def pixel(self, point):
         """The (r, g, b) colour on screen at a point in Windows screen coordinates."""
         x, y = self.to_x(*point)
-        r = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
-                            "1x1+%d+%d" % (x, y), "-depth", "8", "rgb:-"], capture_output=True, timeout=60)
+        r = capture_screen(self.display, "rgb:-", "-crop", "1x1+%d+%d" % (x, y), "-depth", "8")
         if r.returncode != 0 or len(r.stdout) < 3:
             raise RuntimeError("could not read the pixel at %d,%d: %s" % (x, y, r.stderr.decode().strip()))
         return tuple(r.stdout[:3])

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs the end-to-end tests by hand against one build of the program.
 # usage: run.sh PROGRAM.exe PROBE.exe ARTIFACTS_DIR [TEST...]
-#   TEST: a module (test_window, test_closing, test_log) or a test in one,
-#   e.g. test_log.Presses; all modules when none is given.
+#   TEST: a module (test_window, test_person, ...) or a test in one, e.g.
+#   test_log.Presses. Given none, every module ctest runs for that program
+#   (modules.txt): the floor program (bench_floor.exe) leaves out those for the
+#   Win64 program only.
 set -eu
 if [ $# -lt 3 ]; then
   echo "usage: $0 PROGRAM.exe PROBE.exe ARTIFACTS_DIR [TEST...]" >&2
@@ -18,6 +20,12 @@ export E2E_PROGRAM E2E_PROBE E2E_ARTIFACTS PYTHONDONTWRITEBYTECODE PYTHONPATH
 shift 3
 cd "$(dirname "$0")"
 if [ $# -eq 0 ]; then
-  set -- test_window test_closing test_log
+  floor=no
+  [ "$(basename "$E2E_PROGRAM")" = bench_floor.exe ] && floor=yes
+  while read -r name only; do
+    case $name in '' | '#'*) continue ;; esac
+    [ -n "$only" ] && [ $floor = yes ] && continue
+    set -- "$@" "test_$name"
+  done <modules.txt
 fi
 exec /usr/bin/python3 -m unittest -v "$@"

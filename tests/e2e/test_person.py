@@ -1,5 +1,6 @@
 """Paths a person takes that the other modules do not walk: Escape and the
-context-menu keys, a window minimised by another program, a minimised start,
+context-menu keys, a window minimised by another program, a start with each
+show state a shortcut or another program can ask for (minimised among them),
 and a minute of random keys and clicks. Through all of them the program keeps
 running, its log holds only the banner and whole press lines, and closing it
 still ends it with status 0."""
@@ -135,27 +136,78 @@ class MinimisedByAnotherProgram(unittest.TestCase):
                 self.assertEqual(session.text()["text"], before, "log text after minimising and restoring")
 
 
-class MinimisedStart(unittest.TestCase):
-    """Started minimised: only the taskbar entry shows. The first restore
-    shows the centred window, whose first activation writes the banner,
-    exactly once."""
+# The show state a start asks for, and what the window does. The start
+# command (start /min) passes SW_SHOWMINIMIZED; a shortcut set to "Run:
+# Minimized" passes SW_SHOWMINNOACTIVE; any other program passes what it likes
+# in its start-up information (CreateProcess, STARTF_USESHOWWINDOW), as the
+# probe does. Wine 8's taskbar shows no entry for a window first shown
+# minimised without activation, which is how the program starts minimised for
+# every state but SW_SHOWMINIMIZED: there the application is restored with
+# SC_RESTORE, as its entry would do it, and the window's state is checked.
+START_SHOW_STATES = [
+    # (how it is started, minimised until restored, a taskbar entry to restore it with)
+    ("start /min", True, True),
+    ("SW_SHOWMINIMIZED", True, True),
+    ("SW_MINIMIZE", True, False),
+    ("SW_SHOWMINNOACTIVE", True, False),
+    ("SW_FORCEMINIMIZE", True, False),
+    ("SW_SHOWNORMAL", False, True),
+    ("SW_SHOWDEFAULT", False, True),
+]
 
-    def test_only_the_taskbar_entry_until_restored(self):
-        if session.proc:
-            session.probe("close")
-            session.wait_exit()
-        session.launch_minimized()
-        state = session.wait_until("the application to be minimised",
-                                   lambda s: s["owner_iconic"] and not s["visible"], 20)
-        # It stays so: nothing shows the window behind the person's back.
-        deadline = time.monotonic() + 2
-        while time.monotonic() < deadline:
-            state = session.state()
-            self.assertTrue(state["owner_iconic"] and not state["visible"], "state after a minimised start: %s" % state)
-            time.sleep(0.1)
-        self.assertEqual(session.text()["text"], "", "the log before the window was ever active")
 
-        session.click(taskbar_entry())
+def end_program():
+    """Closes the program a test started, or one a failed test left behind."""
+    if not session.proc:
+        return
+    session.probe("close")
+    try:
+        session.wait_exit()
+    except AssertionError:
+        session.stop()
+        session.start()
+
+
+class StartShowStates(unittest.TestCase):
+    """Started with each show state: a minimised start shows only the
+    application minimised, and stays so until restored; the first restore,
+    or a normal start, shows the centred window, active, whose first
+    activation writes the banner exactly once. Closing it ends the program
+    with status 0."""
+
+    def restore(self, entry):
+        if entry:
+            session.click(taskbar_entry())
+        else:
+            session.probe("restore", "owner")
+
+    def test_each_start_up_show_state(self):
+        for how, minimised, entry in START_SHOW_STATES:
+            with self.subTest(start=how):
+                end_program()
+                try:
+                    self.start_restore_and_close(how, minimised, entry)
+                finally:
+                    end_program()
+        session.launch()
+
+    def start_restore_and_close(self, how, minimised, entry):
+        if how == "start /min":
+            session.launch_minimized()
+        else:
+            session.launch_shown(how)
+        if minimised:
+            state = session.wait_until("the application to be minimised",
+                                       lambda s: s["owner_iconic"] and not s["visible"], 20)
+            # It stays so: nothing shows the window behind the person's back.
+            deadline = time.monotonic() + 2
+            while time.monotonic() < deadline:
+                state = session.state()
+                self.assertTrue(state["owner_iconic"] and not state["visible"],
+                                "state after a minimised start: %s" % state)
+                time.sleep(0.1)
+            self.assertEqual(session.text()["text"], "", "the log before the window was ever active")
+            self.restore(entry)
         state = session.wait_active()
         self.assertFalse(state["iconic"] or state["owner_iconic"], "still minimised: %s" % state)
         session.wait_focus("Button")
@@ -170,14 +222,13 @@ class MinimisedStart(unittest.TestCase):
         # Later activations write nothing.
         session.probe("minimize")
         session.wait_until("the application to be minimised", lambda s: s["owner_iconic"] and not s["visible"])
-        session.click(taskbar_entry())
+        self.restore(entry)
         session.wait_active()
         all_input_handled("Button")
         self.assertEqual(lines(session.text()["text"]), BANNER, "log after a second activation")
 
         session.click(session.nc_point(HTCLOSE))
         self.assertEqual(session.wait_exit(), 0, "exit status after closing")
-        session.launch()
 
 
 # What the person presses: every key of the window's world except those that
