@@ -124,6 +124,8 @@ StoredObject OptionsForm(const char* any_control, const char* option, const char
 }
 
 TEST(NewControl, IsLoadedShownAndPressedWithNoChangeToTheBackEnd) {
+  gui::headless::Screen screen;  // outlives the form's peers, which record into it
+  auto backend = gui::headless::MakeBackendFactory(screen)();
   TOptionsForm form;
   gui::LoadForm(form, gui::stream::WriteStream(OptionsForm("TButton", "TTestCheckBox", "TTestTriStateCheckBox")));
   // The base-typed field took the stored button; each field its own kind.
@@ -133,12 +135,10 @@ TEST(NewControl, IsLoadedShownAndPressedWithNoChangeToTheBackEnd) {
   EXPECT_TRUE(form.Option->Checked());
   ASSERT_NE(form.TriState, nullptr);
 
-  gui::headless::Screen screen;
   screen.script = {[](gui::headless::Person& person) { person.Click("Option"); },
                    [](gui::headless::Person& person) { person.Press(gui::headless::Key::Space); },
                    [](gui::headless::Person& person) { person.Click("Option"); },
                    [](gui::headless::Person& person) { person.Close(); }};
-  auto backend = gui::headless::MakeBackendFactory(screen)();
   int clicks = 0;
   form.Option->OnClick = [&](gui::TObject*) { ++clicks; };
   form.CreateWindowAndControls(*backend);
