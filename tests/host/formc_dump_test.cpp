@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "form_parser.h"
-#include "form_printer.h"
 #include "gui/core/stream/icon_data.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
 #include "stream_fixtures.h"
+#include "tools/formc/form_parser.h"
+#include "tools/formc/form_printer.h"
 
 namespace {
 

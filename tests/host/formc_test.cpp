@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "form_parser.h"
 #include "gui/core/stream/stream_writer.h"
+#include "tools/formc/form_parser.h"
 
 namespace {
 

@@ -1,17 +1,16 @@
-#include "form_parser.h"
+#include "tools/formc/form_parser.h"
 
 #include <cctype>
 #include <cstdio>
 #include <limits>
 #include <vector>
 
-#include "form_syntax.h"
 #include "gui/core/bitmap.h"
 #include "gui/core/stream/icon_data.h"
 #include "gui/core/stream/stream_reader.h"
-#include "input_file.h"
-#include "message_text.h"
-#include "utf8.h"
+#include "tools/formc/files.h"
+#include "tools/formc/form_syntax.h"
+#include "tools/formc/text.h"
 
 namespace formc {
 

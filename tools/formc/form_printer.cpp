@@ -1,12 +1,12 @@
-#include "form_printer.h"
+#include "tools/formc/form_printer.h"
 
 #include <cstdio>
 #include <stdexcept>
 
-#include "form_syntax.h"
 #include "gui/core/bitmap.h"
 #include "gui/core/stream/icon_data.h"
-#include "utf8.h"
+#include "tools/formc/form_syntax.h"
+#include "tools/formc/text.h"
 
 namespace formc {
 

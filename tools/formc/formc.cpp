@@ -20,13 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include "cpp_emitter.h"
-#include "form_parser.h"
-#include "form_printer.h"
 #include "gui/core/stream/stream_writer.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "stored_form_file.h"
+#include "tools/formc/cpp_emitter.h"
+#include "tools/formc/files.h"
+#include "tools/formc/form_parser.h"
+#include "tools/formc/form_printer.h"
+#include "tools/formc/stored_form_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "stored_form_file.h"
+#include "tools/formc/stored_form_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
-#include "input_file.h"
-#include "message_text.h"
+#include "tools/formc/files.h"
+#include "tools/formc/text.h"
 
 namespace formc {
 namespace {

@@ -1,15 +1,33 @@
 #pragma once
-// A file formc writes. Its bytes go to a new file of a unique name beside
-// the target, created by formc alone; only when all of them are written and
-// the file is closed without error is it renamed over the target, in one
-// step. A failed run leaves neither a half-written target nor a stray file.
+// The files formc reads and writes: a person's files, treated with care.
+//
+// Reading: plain files only, and only up to a size that bounds what a wrong
+// name can cost (a device never ends, a folder cannot be read).
+//
+// Writing: the bytes go to a new file of a unique name beside the target,
+// created by formc alone; only when all of them are written and the file is
+// closed without error is it renamed over the target, in one step. A failed
+// run leaves neither a half-written target nor a stray file.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace formc {
+
+// A file formc cannot take; the message names it and says why.
+class InputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The whole of the plain file at `path`, at most `limit` bytes. `what` says
+// what the file is for in messages: "form description", "picture".
+std::vector<std::uint8_t> ReadPlainFile(const std::filesystem::path& path, std::size_t limit, const char* what);
 
 // A target formc refuses, or a write that failed; the message names the file.
 class OutputError : public std::runtime_error {
