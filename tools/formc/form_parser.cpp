@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
 #include "gui/core/bitmap.h"
@@ -63,8 +64,9 @@ class Parser {
   };
 
  public:
-  Parser(std::string_view text, const std::string& file, const std::filesystem::path& base_dir)
-      : text_(text), file_(file), base_dir_(base_dir) {}
+  Parser(std::string_view text, const std::string& file, const std::filesystem::path& base_dir,
+         std::vector<FileRead>* pictures)
+      : text_(text), file_(file), base_dir_(base_dir), pictures_(pictures) {}
 
   StoredObject ParseRoot(ObjectPlaces& places) {
     places = {};
@@ -84,6 +86,7 @@ class Parser {
  private:
   StoredObject ParseObject(int depth, ObjectPlaces& places) {
     if (depth > kMaxDepth) Fail("objects nested deeper than " + std::to_string(kMaxDepth));
+    CountItem(Here());
     ExpectWord("object");
     StoredObject object;
     SkipSpace();
@@ -95,6 +98,8 @@ class Parser {
     const Mark class_at = Here();
     object.class_name = ParseAnyName("a class name");
     if (object.class_name.size() >= 0xF0) FailAt(class_at, "class name longer than 239 characters");
+    // Each name once: a set, so that many properties cost no more each.
+    std::unordered_set<std::string> names;
     while (true) {
       SkipSpace();
       if (AtEnd()) Fail("missing 'end' for object " + Quoted(object.name));
@@ -112,9 +117,8 @@ class Parser {
       } else {
         word = ParseAnyName("a property name, 'object' or 'end'");
       }
-      for (const StoredProperty& existing : object.properties) {
-        if (existing.name == word) FailAt(start, "property " + Quoted(word) + " is set twice");
-      }
+      if (!names.insert(word).second) FailAt(start, "property " + Quoted(word) + " is set twice");
+      CountItem(start);
       SkipLineSpace();
       if (AtLineEnd()) Fail("expected '=' after " + Quoted(word) + " on the same line");
       if (Peek() != '=') Fail("expected '=' after " + Quoted(word) + ", not " + DescribeCharacter(PeekCharacter()));
@@ -131,6 +135,7 @@ class Parser {
 
   Value ParseValue(int depth) {
     if (depth > kMaxDepth) Fail("values nested deeper than " + std::to_string(kMaxDepth));
+    CountItem(Here());
     const char c = Peek();
     if (c == '\'' || IsCharacterCode()) return Value::Text(ParseString());
     if (c == '[') return ParseSet();
@@ -396,6 +401,7 @@ class Parser {
     }
     while (true) {
       SkipSpace();
+      CountItem(Here());
       members.push_back(ParseAnyName("a set member"));
       SkipSpace();
       if (!AtEnd() && Peek() == ',') {
@@ -442,11 +448,13 @@ class Parser {
     }
     const std::filesystem::path path = base_dir_ / ParseString();
     std::vector<std::uint8_t> bmp;
+    FileRead read;
     try {
-      bmp = ReadPlainFile(path, kMaxPicture, "picture");
+      bmp = ReadPlainFile(path, kMaxPicture, "picture", &read);
     } catch (const InputError& e) {
       FailAt(path_at, e.what());
     }
+    if (pictures_ != nullptr) pictures_->push_back(std::move(read));
     return Value::Binary(FramedPicture(start, bmp, "picture " + Quoted(path.string())));
   }
 
@@ -478,6 +486,14 @@ class Parser {
     }
     if (name.size() > 255) FailAt(start, "name longer than 255 characters");
     return name;
+  }
+
+  // One more item (as the stream reader counts them), which starts at `at`.
+  void CountItem(const Mark& at) {
+    if (++items_ > gui::stream::kMaxItems) {
+      FailAt(at, "more than " + std::to_string(gui::stream::kMaxItems) +
+                     " items (objects, properties, values and set members), the most a stored form may hold");
+    }
   }
 
   void ExpectWord(const std::string& word) {
@@ -562,6 +578,8 @@ class Parser {
   std::string_view text_;
   const std::string& file_;
   const std::filesystem::path& base_dir_;
+  std::vector<FileRead>* pictures_;
+  std::size_t items_ = 0;
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;
@@ -570,16 +588,16 @@ class Parser {
 }  // namespace
 
 StoredObject ParseForm(std::string_view text, const std::string& file, const std::filesystem::path& base_dir,
-                       ObjectPlaces* places) {
+                       ObjectPlaces* places, std::vector<FileRead>* pictures) {
   const std::string normalized = Normalized(text);
   ObjectPlaces unwanted;
-  return Parser(normalized, file, base_dir).ParseRoot(places != nullptr ? *places : unwanted);
+  return Parser(normalized, file, base_dir, pictures).ParseRoot(places != nullptr ? *places : unwanted);
 }
 
-StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places) {
+StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places, std::vector<FileRead>* pictures) {
   const std::vector<std::uint8_t> bytes = ReadPlainFile(path, kMaxFormText, "form description");
   const std::string text(bytes.begin(), bytes.end());
-  return ParseForm(text, path.string(), path.parent_path(), places);
+  return ParseForm(text, path.string(), path.parent_path(), places, pictures);
 }
 
 }  // namespace formc
