@@ -277,7 +277,7 @@ void OutputFile::Commit() {
   Forget();
 }
 
-void WriteAll(const std::vector<std::pair<OutputFile*, std::string>>& outputs) {
+void WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outputs) {
   for (const auto& [file, bytes] : outputs) {
     if (!file->IsStandardOutput()) file->Write(bytes);
   }

@@ -105,7 +105,7 @@ class OutputFile {
 // Writes every output or none: each file into its temporary file first, then
 // the standard output, then each file over its target, with the signals that
 // end formc held back meanwhile.
-void WriteAll(const std::vector<std::pair<OutputFile*, std::string>>& outputs);
+void WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outputs);
 
 // On SIGINT, SIGTERM or SIGHUP, removes the temporary files, then ends the
 // process by that signal (a shell shows status 130, 143 or 129). A signal

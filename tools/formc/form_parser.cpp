@@ -587,17 +587,30 @@ class Parser {
 
 }  // namespace
 
-StoredObject ParseForm(std::string_view text, const std::string& file, const std::filesystem::path& base_dir,
-                       ObjectPlaces* places, std::vector<FileRead>* pictures) {
-  const std::string normalized = Normalized(text);
+namespace {
+
+StoredObject ParseNormalized(const std::string& normalized, const std::string& file,
+                             const std::filesystem::path& base_dir, ObjectPlaces* places,
+                             std::vector<FileRead>* pictures) {
   ObjectPlaces unwanted;
   return Parser(normalized, file, base_dir, pictures).ParseRoot(places != nullptr ? *places : unwanted);
 }
 
+}  // namespace
+
+StoredObject ParseForm(std::string_view text, const std::string& file, const std::filesystem::path& base_dir,
+                       ObjectPlaces* places, std::vector<FileRead>* pictures) {
+  return ParseNormalized(Normalized(text), file, base_dir, places, pictures);
+}
+
 StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places, std::vector<FileRead>* pictures) {
-  const std::vector<std::uint8_t> bytes = ReadPlainFile(path, kMaxFormText, "form description");
-  const std::string text(bytes.begin(), bytes.end());
-  return ParseForm(text, path.string(), path.parent_path(), places, pictures);
+  std::string normalized;
+  {
+    // The file's bytes go once their text is made.
+    const std::vector<std::uint8_t> bytes = ReadPlainFile(path, kMaxFormText, "form description");
+    normalized = Normalized(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  return ParseNormalized(normalized, path.string(), path.parent_path(), places, pictures);
 }
 
 }  // namespace formc

@@ -122,14 +122,17 @@ int Compile(const Options& options) {
   std::vector<formc::FileRead> pictures;
   const auto root = formc::ParseFormFile(options.input, nullptr, &pictures);
   for (const formc::FileRead& picture : pictures) RefuseToReplace(outputs, picture, "picture");
-  const auto stream = gui::stream::WriteStream(root);
+  const auto stream_bytes = gui::stream::WriteStream(root);
+  const std::string_view stream(reinterpret_cast<const char*>(stream_bytes.data()), stream_bytes.size());
   const std::string source_name = std::filesystem::path(options.input).filename().string();
-  std::vector<std::pair<formc::OutputFile*, std::string>> written;
+  std::string cpp;
+  std::vector<std::pair<formc::OutputFile*, std::string_view>> written;
   for (const Output& output : outputs) {
     if (output.option == std::string_view("--stream")) {
-      written.emplace_back(output.file.get(), std::string(stream.begin(), stream.end()));
+      written.emplace_back(output.file.get(), stream);
     } else {
-      written.emplace_back(output.file.get(), formc::EmitRegistration(stream, root.class_name, source_name));
+      cpp = formc::EmitRegistration(stream_bytes, root.class_name, source_name);
+      written.emplace_back(output.file.get(), cpp);
     }
   }
   formc::WriteAll(written);
@@ -140,8 +143,13 @@ int Dump(const Options& options) {
   const std::string out = options.form_out.empty() ? std::string(formc::OutputFile::kStandardOutput) : options.form_out;
   const std::vector<Output> outputs = MakeOutputs({{"-o", out}});
   RefuseToReplaceInput(outputs, options.input, "stored form");
-  const std::vector<std::uint8_t> bytes = formc::ReadPlainFile(options.input, kMaxDumpInput, "stored form");
-  formc::WriteAll({{outputs.front().file.get(), formc::PrintForm(formc::FindStoredForm(bytes, options.input).root)}});
+  std::string text;
+  {
+    // The file and its tree go before the text is written.
+    const std::vector<std::uint8_t> bytes = formc::ReadPlainFile(options.input, kMaxDumpInput, "stored form");
+    text = formc::PrintForm(formc::FindStoredForm(bytes, options.input).root);
+  }
+  formc::WriteAll({{outputs.front().file.get(), text}});
   return 0;
 }
 
