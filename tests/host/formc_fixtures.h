@@ -1,6 +1,6 @@
 #pragma once
 // Files for the form compiler's tests: reading and writing them whole, the
-// program's own form, and a folder of a test's own.
+// program's own form, a path as a shell word, and a folder of a test's own.
 
 #include <unistd.h>
 
@@ -40,6 +40,20 @@ inline void WriteBytes(const fs::path& path, const Bytes& bytes) {
 
 inline const fs::path kUnitDir = fs::path(SOURCE_DIR) / "app" / "unit1";
 inline const fs::path kRobotPicture = fs::path(SOURCE_DIR) / "app" / "resources" / "robot.bmp";
+
+// `text` as one word of a shell command, whatever it holds: in single
+// quotes, a single quote in it as '\''.
+inline std::string ShellWord(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
 
 // A folder of a test's own under the temporary folder, removed afterwards.
 class ScratchFolder {

@@ -60,7 +60,7 @@ class FormcProgram : public ::testing::Test {
   // Starts formc with `arguments` (shell words). Its error output comes
   // through a pipe, which no file size limit touches.
   Started Start(const std::string& arguments, const Options& options) {
-    const std::string command = "exec '" + std::string(FORMC_PATH) + "' " + arguments;
+    const std::string command = "exec " + ShellWord(FORMC_PATH) + " " + arguments;
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = ::fork();
@@ -101,7 +101,7 @@ class FormcProgram : public ::testing::Test {
   }
   int Run(const std::string& arguments, std::string* errors = nullptr) { return Run(arguments, Options{errors}); }
 
-  std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
+  std::string Quoted(const fs::path& path) const { return ShellWord(path.string()); }
   std::string Path(const std::string& name) const { return Quoted(dir_ / name); }
 
   // The names in the scratch folder, sorted.
