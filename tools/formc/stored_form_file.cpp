@@ -59,10 +59,16 @@ FoundForm FindStoredForm(std::span<const std::uint8_t> file, const std::string& 
        ++at) {
     const auto offset = static_cast<std::size_t>(at - file.begin());
     if (spent > budget) {
-      throw InputError(file_name + ": the search for a stored form stopped at the \"TPF0\" at byte " +
-                       std::to_string(offset) + ": the " + std::to_string(false_starts) +
-                       " before it that start none took " + std::to_string(kSearchBudget) +
-                       " times the file's bytes to read" + first_fault);
+      std::string message = file_name;
+      message += ": the search for a stored form stopped at the \"TPF0\" at byte ";
+      message += std::to_string(offset);
+      message += ": the ";
+      message += std::to_string(false_starts);
+      message += " before it that start none took ";
+      message += std::to_string(kSearchBudget);
+      message += " times the file's bytes to read";
+      message += first_fault;
+      throw InputError(message);
     }
     try {
       gui::stream::StoredForm form = gui::stream::ReadStoredForm(file.subspan(offset));
