@@ -202,26 +202,7 @@ OutputFile::OutputFile(std::filesystem::path name) : name_(std::move(name)) {
       refuse("its link cannot be followed to the file");
     }
   }
-  // mkstemp creates the file with O_EXCL: a name that exists, a symbolic
-  // link too, is never opened, so nothing else is written through it.
   const std::filesystem::path parent = target_.has_parent_path() ? target_.parent_path() : ".";
-  std::string hidden = ".";
-  hidden += target_.filename().string();
-  hidden += ".XXXXXX";
-  const std::string pattern = (parent / hidden).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  {
-    const SignalsHeld held;
-    fd_ = ::mkstemp(buffer.data());
-    if (fd_ < 0) {
-      const int error = errno;
-      refuse("cannot create a file in " + Quoted(parent.string()) + ": " + std::strerror(error));
-    }
-    temporary_ = buffer.data();
-    Register(temporary_.c_str());
-  }
-  ::fchmod(fd_, NewFileMode());
   if (exists) {
     identity_ = IdentityOf(info);
   } else {
@@ -229,6 +210,32 @@ OutputFile::OutputFile(std::filesystem::path name) : name_(std::move(name)) {
     if (::stat(parent.c_str(), &folder) == 0) identity_ = IdentityOf(folder);
     identity_.name = target_.filename().string();
   }
+  // mkostemp creates the file with O_EXCL: a name that exists, a symbolic
+  // link too, is never opened, so nothing else is written through it.
+  std::string hidden = ".";
+  hidden += target_.filename().string();
+  hidden += ".XXXXXX";
+  const std::string pattern = (parent / hidden).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  // Made and noted for the signal handler in one step, last: nothing after
+  // it can fail and leave the file behind.
+  const SignalsHeld held;
+  const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    refuse("cannot create a file in " + Quoted(parent.string()) + ": " + std::strerror(error));
+  }
+  try {
+    temporary_ = buffer.data();
+    Register(temporary_.c_str());
+  } catch (...) {
+    ::close(fd);
+    ::unlink(buffer.data());
+    throw;
+  }
+  fd_ = fd;
+  ::fchmod(fd_, NewFileMode());
 }
 
 OutputFile::~OutputFile() { Forget(); }
