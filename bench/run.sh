@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmarks in one command: builds everything, runs the host library
-# benchmark and the Wine benchmark (the program against the floor), and
-# writes bench/results.md. Prints figures; a missed target is not a failure.
+# benchmark, the form compiler's benchmark and the Wine benchmark (the
+# program against the floor), and writes bench/results.md. Prints figures;
+# a missed target is not a failure.
 # Arguments go to bench/wine/run_bench.py (e.g. --rounds 3 for a quick look).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,11 +19,26 @@ if [[ ! -f $floor || ! -f $probe ]]; then
 fi
 
 host_out=$(mktemp)
-trap 'rm -f "$host_out"' EXIT
+formc_out=$(mktemp)
+trap 'rm -f "$host_out" "$formc_out"' EXIT
 echo "=== host library benchmark"
 build/host/bench/host/library_bench | tee "$host_out"
+
+echo
+echo "=== the form compiler: time against input size, memory against input"
+build/host/bench/host/formc_bench | tee "$formc_out"
 
 echo
 echo "=== Wine benchmark: the program against the floor"
 /usr/bin/python3 bench/wine/run_bench.py --program "$program" --floor "$floor" --probe "$probe" \
   --host-bench "$host_out" --notes bench/wine/findings.md --out bench/results.md "$@"
+{
+  echo
+  echo "## The form compiler, on the host"
+  echo
+  echo '`build/host/bench/host/formc_bench`: inputs made to cost formc most, time against size, peak memory:'
+  echo
+  echo '```'
+  sed '/./,$!d' "$formc_out"
+  echo '```'
+} >>bench/results.md

@@ -5,6 +5,8 @@
 # usage: build.sh [--log FILE]   (the build's output to FILE, written under the lock)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/checkout-path.sh
+check_checkout_path "$(pwd)"
 mkdir -p build
 exec 9>build/.lock
 if ! flock -n 9; then

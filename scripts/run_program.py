@@ -31,6 +31,7 @@ from winedesk import desktop, processes, session  # noqa: E402  (found through t
 PROGRAM = os.path.join(root, "build", "win64", "app", "win64_test.exe")
 PROBE = os.path.join(root, "build", "win64", "tests", "probe", "probe.exe")
 OUT_DIR = os.path.join(root, "build", "run")
+DEFAULT_PREFIX = os.path.join(root, "build", "wineprefix")
 
 
 def have_display():
@@ -81,7 +82,7 @@ class OnDesktop:
     another run's in the same prefix."""
 
     def __init__(self):
-        self.prefix = os.environ.get("WINEPREFIX") or os.path.join(root, "build", "wineprefix")
+        self.prefix = os.environ.get("WINEPREFIX") or DEFAULT_PREFIX
         self.mark = "%d-%s" % (os.getpid(), secrets.token_hex(6))
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG=os.environ.get("WINEDEBUG", "-all"))
         self.env[processes.MARK] = self.mark
@@ -117,12 +118,26 @@ class OnDesktop:
 
     def _make_prefix(self):
         """Makes the prefix on the first run, once, with other runs waiting;
-        an interrupted one is removed rather than left half made."""
+        an interrupted one is removed rather than left half made, and one
+        whose making was cut short before it could be (kill -9) is made
+        again. A prefix of the person's own (WINEPREFIX) is used as it is."""
         os.makedirs(os.path.join(root, "build"), exist_ok=True)
         with open(os.path.join(root, "build", ".wineprefix.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            if os.path.isdir(self.prefix):
+            state = desktop.prefix_state(self.prefix)
+            if state == "ready" or (state == "other" and self.prefix != DEFAULT_PREFIX):
                 return
+            if state != "absent":
+                print("the Wine prefix %s was not made whole: making it again" % os.path.relpath(self.prefix),
+                      flush=True)
+                # Its Wine processes, should the run that made it have left
+                # them, end first, so that none writes into the new one.
+                try:
+                    subprocess.run(["wineserver", "-k"], env=self.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                except subprocess.TimeoutExpired:
+                    pass
+                processes.remove_prefix(self.prefix)
             os.makedirs(self.prefix)
             try:
                 print("making the Wine prefix %s (once)" % os.path.relpath(self.prefix), flush=True)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, only what is missing.
 set -euo pipefail
+source "$(dirname "$0")/checkout-path.sh"
+check_checkout_path "$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
   cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev    # host build and tests

@@ -31,6 +31,8 @@ stage "whole program under valgrind" scripts/test-valgrind.sh
 stage "Win64 tests under Wine: host tests, program file, back end, end to end" ctest --preset win64
 stage "interrupting the run command and the Wine runs; builds taking turns" \
   /usr/bin/python3 tests/scripts/test_interrupt.py
+stage "a checkout whose path holds spaces, quotes and other letters" \
+  /usr/bin/python3 tests/scripts/test_checkout_path.py
 stage "reproducible build" scripts/test-reproducible.sh
 stage "fuzzing the stored form reader and the form compiler" tests/fuzz/run.sh 60
 

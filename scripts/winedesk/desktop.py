@@ -71,9 +71,29 @@ def wine_env(prefix, display, mark):
     return env
 
 
+# Marks in a prefix this project makes: the first is written before its first
+# step, the second after its last, so that a prefix whose making was cut
+# short (a kill -9 during the boot) is known and made again, not used for
+# ever without its fonts.
+MAKING_MARK = ".winedesk-making"
+READY_MARK = ".winedesk-ready"
+
+
+def prefix_state(prefix):
+    """"ready" (made whole here), "half made" (made here, cut short),
+    "absent", or "other" (a prefix not made here: a person's own)."""
+    if not os.path.isdir(prefix):
+        return "absent"
+    if os.path.isfile(os.path.join(prefix, READY_MARK)):
+        return "ready"
+    return "half made" if os.path.isfile(os.path.join(prefix, MAKING_MARK)) else "other"
+
+
 def boot_prefix(env, run):
-    """Fills a new prefix (env's WINEPREFIX): wineboot, then the fonts.
-    `run(cmd, timeout, what, env)` runs one command and raises if it fails."""
+    """Fills a new prefix (env's WINEPREFIX): wineboot, then the fonts; marks
+    it ready last. `run(cmd, timeout, what, env)` runs one command and raises
+    if it fails."""
+    open(os.path.join(env["WINEPREFIX"], MAKING_MARK), "w").close()
     # No .NET or HTML engine is needed; skipping them halves the boot.
     run(["wineboot", "--init"], 300, "wineboot --init", dict(env, WINEDLLOVERRIDES="mscoree,mshtml="))
     # wineboot leaves the Fonts folder empty here; without Marlett the caption
@@ -85,6 +105,7 @@ def boot_prefix(env, run):
             target = os.path.join(fonts, name)
             if not os.path.lexists(target):
                 os.symlink(os.path.join(WINE_FONTS, name), target)
+    open(os.path.join(env["WINEPREFIX"], READY_MARK), "w").close()
 
 
 class Desktop:

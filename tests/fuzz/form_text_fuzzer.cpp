@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "form_parser.h"
-#include "form_printer.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
+#include "tools/formc/form_parser.h"
+#include "tools/formc/form_printer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -10,15 +10,15 @@
 #include <span>
 #include <vector>
 
-#include "form_parser.h"
-#include "form_printer.h"
 #include "gui/backends/headless/headless_backend.h"
 #include "gui/core/form_loader.h"
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
-#include "input_file.h"
-#include "stored_form_file.h"
+#include "tools/formc/files.h"
+#include "tools/formc/form_parser.h"
+#include "tools/formc/form_printer.h"
+#include "tools/formc/stored_form_file.h"
 #include "unit1/unit1.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,9 +11,12 @@
 #include <iterator>
 #include <string>
 
+#include "formc_fixtures.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using formc_fixtures::ShellWord;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,7 +47,7 @@ class FormCheck : public testing::Test {
     std::ofstream(Form(), std::ios::binary) << text;
     const fs::path err = dir_ / "errors.txt";
     const std::string command =
-        std::string("'") + FORM_CHECK_PATH + "' '" + Form().string() + "' 2>'" + err.string() + "'";
+        ShellWord(FORM_CHECK_PATH) + " " + ShellWord(Form().string()) + " 2>" + ShellWord(err.string());
     const int status = std::system(command.c_str());
     errors = ReadText(err);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -357,6 +357,9 @@ std::vector<Fault> SemanticFaults() {
       // The icon
       {"icon byte count mismatch", icon([](Bytes& d) { d[0] ^= 1; }), AtValue("FormMain", "Icon.Data"),
        "property 'Icon.Data' of 'FormMain': icon: icon byte count 49207 does not match the 49206 bytes that follow it"},
+      {"icon byte count smaller than the bytes that follow", icon([](Bytes& d) { PutU32(d, 0, 49205); }),
+       AtValue("FormMain", "Icon.Data"),
+       "property 'Icon.Data' of 'FormMain': icon: icon byte count 49205 does not match the 49206 bytes that follow it"},
       {"icon data without a byte count", icon([](Bytes& d) { d.resize(3); }), AtValue("FormMain", "Icon.Data"),
        "property 'Icon.Data' of 'FormMain': icon: icon data holds no byte count"},
       {"icon that is not a BMP", icon([](Bytes& d) { d[4] = 'X'; }), AtValue("FormMain", "Icon.Data"),

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "form_parser.h"
-#include "form_printer.h"
 #include "gui/core/stream/icon_data.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
 #include "stream_fixtures.h"
+#include "tools/formc/form_parser.h"
+#include "tools/formc/form_printer.h"
 
 namespace {
 
@@ -131,6 +131,65 @@ TEST(FormDump, WritesEachValueKindSoThatItReadsBackAsStored) {
   }
 }
 
+// Strings where the text's own choice of kind changes (255 and 256 bytes),
+// and wide strings that are not well-formed UTF-16: each kind is named
+// where the text alone would store another, and what is not text is hex,
+// so that each compiles back to its own bytes.
+TEST(FormDump, StringsAtTheEdgesOfEachKindRoundTrip) {
+  // `count` UTF-16 units of 'w', little-endian.
+  auto wide = [](std::size_t count) {
+    Bytes bytes;
+    for (std::size_t i = 0; i < count; ++i) bytes.insert(bytes.end(), {'w', 0});
+    return bytes;
+  };
+  auto units = [](std::initializer_list<std::uint16_t> list) {
+    Bytes bytes;
+    for (const std::uint16_t unit : list) {
+      bytes.push_back(static_cast<std::uint8_t>(unit));
+      bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+  };
+  struct Case {
+    std::string name;
+    Value value;
+    std::string starts;  // how the printed value begins
+  };
+  std::vector<Case> cases = {
+      {"string of 255 bytes", TextAs(Tag::String, std::string(255, 's')), "'sss"},
+      {"string of 255 bytes that are not UTF-8", TextAs(Tag::String, std::string(255, '\xFE')), "string {"},
+      {"long of 255 bytes", TextAs(Tag::LongString, std::string(255, 'l')), "long 'lll"},
+      {"long of 256 bytes", TextAs(Tag::LongString, std::string(256, 'l')), "'lll"},
+      {"long of 255 bytes that are not UTF-8", TextAs(Tag::LongString, std::string(255, '\xFE')), "long {"},
+      {"long of 256 bytes that are not UTF-8", TextAs(Tag::LongString, std::string(256, '\xFE')), "long {"},
+      {"utf8 of 255 bytes", TextAs(Tag::Utf8String, std::string(255, 'u')), "utf8 'uuu"},
+      {"utf8 of 256 bytes", TextAs(Tag::Utf8String, std::string(256, 'u')), "utf8 'uuu"},
+      {"utf8 of 256 bytes that are not UTF-8", TextAs(Tag::Utf8String, std::string(256, '\xFE')), "utf8 {"},
+      {"wide of 255 units", Raw(Tag::WideString, wide(255)), "wide 'www"},
+      {"wide of 256 units", Raw(Tag::WideString, wide(256)), "wide 'www"},
+      {"wide of 128 units, 256 bytes", Raw(Tag::WideString, wide(128)), "wide 'www"},
+      {"wide, a lone low surrogate", Raw(Tag::WideString, units({'a', 0xDC00, 'b'})), "wide {6100"},
+      {"wide, a high surrogate at the end", Raw(Tag::WideString, units({'a', 0xD800})), "wide {6100"},
+      {"wide, a high surrogate before a non-surrogate", Raw(Tag::WideString, units({0xDBFF, 'x'})), "wide {FFDB"},
+      {"wide, two high surrogates", Raw(Tag::WideString, units({0xD800, 0xD800, 0xDC00})), "wide {00D8"},
+      {"wide, a low surrogate before a high one", Raw(Tag::WideString, units({0xDC00, 0xD800})), "wide {00DC"},
+      {"wide, a whole pair", Raw(Tag::WideString, units({0xD83D, 0xDE00})), "wide '\xF0\x9F\x98\x80'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = WriteStream(OneProperty(c.value));
+    const std::string text = formc::PrintForm(ReadStream(bytes));
+    const std::string head = "object a: TA\n  P = ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    EXPECT_EQ(text.substr(head.size(), c.starts.size()), c.starts) << text;
+    try {
+      EXPECT_TRUE(Compile(text) == bytes) << text;
+    } catch (const formc::ParseError& e) {
+      ADD_FAILURE() << "formc refuses its own dump: " << e.what() << "\n" << text;
+    }
+  }
+}
+
 // Names the stream holds but a bare name cannot show.
 TEST(FormDump, WritesAnyNameSoThatItReadsBack) {
   const std::string longest(255, 'n');
@@ -188,6 +247,9 @@ TEST(FormDump, EveryStreamRoundTripsThroughText) {
   miscounted[0] ^= 1;
   cases.push_back({"a picture", WriteStream(OneProperty(Value::Binary(gui::stream::FrameIconData(picture))))});
   cases.push_back({"a picture with a wrong count", WriteStream(OneProperty(Value::Binary(miscounted)))});
+  Bytes undercounted = gui::stream::FrameIconData(picture);
+  undercounted[0] -= 1;
+  cases.push_back({"a picture whose count is too small", WriteStream(OneProperty(Value::Binary(undercounted)))});
   cases.push_back(
       {"a framed non-picture", WriteStream(OneProperty(Value::Binary(gui::stream::FrameIconData(Bytes(70, 1)))))});
   cases.push_back({"every control character", WriteStream(OneProperty(Value::Text([] {

@@ -1,69 +1,29 @@
-// The form compiler: the description's syntax, its faults with their place,
-// and the formc program's outputs.
+// The form compiler's reader: the description's syntax, and its faults with
+// their place. (The formc program's files: formc_program_test.cpp.)
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "form_parser.h"
+#include "formc_fixtures.h"
+#include "gui/core/stream/stream_error.h"
+#include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
+#include "tools/formc/form_parser.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace formc_fixtures;
 using gui::stream::StoredObject;
 using gui::stream::Value;
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-const fs::path kUnitDir = fs::path(SOURCE_DIR) / "app" / "unit1";
-
-// A folder of a test's own under the temporary folder, removed afterwards.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name)
-      : path_(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Strings as the stream holds them: quoted parts and character codes joined.
 TEST(FormParser, JoinsStringPartsAndCharacterCodes) {
@@ -339,274 +299,67 @@ TEST(FormParser, RefusesAPictureOverItsLimit) {
 
 TEST(FormParser, AcceptsNestingUpToItsLimit) { EXPECT_NO_THROW(formc::ParseForm(Nested(65), "t.form", kUnitDir)); }
 
-// A scratch folder of this test's own, removed afterwards.
-class FormcProgram : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("formc_test_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  struct Options {
-    std::string* errors = nullptr;  // what formc printed on its error output
-    fs::path output = "/dev/null";  // where its standard output goes
-    rlim_t file_size_limit = RLIM_INFINITY;
+// The description holds no more items than a stream may, counted as the
+// stream reader counts them: the largest of each shape the one accepts, the
+// other reads back; one item more, each refuses, the description at the
+// item's place.
+TEST(FormParser, CountsItemsToTheLimitAsTheStreamReaderDoes) {
+  static_assert(gui::stream::kMaxItems == 65536);
+  auto repeated = [](const std::string& part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += part;
+    return text;
   };
-
-  // Runs formc with `arguments` (shell words); returns its exit status. Its
-  // error output comes through a pipe, which no file size limit touches.
-  int Run(const std::string& arguments, const Options& options) {
-    const std::string command = "exec '" + std::string(FORMC_PATH) + "' " + arguments;
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const rlimit limit{options.file_size_limit, options.file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::dup2(pipe_ends[1], 2);
-      const int out = ::open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, 1);
-      ::close(pipe_ends[0]);
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+  struct Case {
+    const char* name;
+    std::function<std::string(int)> text;  // with `count` items of the shape
+    int most;                              // that the limit leaves room for
+    std::function<void(StoredObject&)> add_one;
+    const char* place;  // of the item one too many
+  };
+  const Case cases[] = {
+      // The object, the property and the list take three items.
+      {"list items", [&](int n) { return "object A: TA\n  L = (" + repeated("1 ", n) + ")\nend\n"; }, 65533,
+       [](StoredObject& root) { root.properties[0].value.items.push_back(Value::Integer(1)); },
+       "2:131074"},  // column 8 + 2 x 65533
+      {"set members", [&](int n) { return "object A: TA\n  S = [" + repeated("m, ", n - 1) + "m]\nend\n"; }, 65533,
+       [](StoredObject& root) { root.properties[0].value.members.push_back("m"); }, "2:196607"},  // 8 + 3 x 65533
+      // A property and its value take two: 32,768 of them make 65,537 with
+      // the object, the last value one too many.
+      {"properties",
+       [](int n) {
+         std::string text = "object A: TA\n";
+         for (int i = 0; i < n; ++i) text += "  P" + std::to_string(i) + " = 1\n";
+         return text + "end\n";
+       },
+       32767,
+       [](StoredObject& root) {
+         root.properties.push_back({"Q", Value::Integer(1)});
+       },
+       "32769:12"},
+      {"child objects", [&](int n) { return "object A: TA\n" + repeated("  object C: TC\n  end\n", n) + "end\n"; },
+       65535,
+       [](StoredObject& root) {
+         root.children.push_back({"TC", "C", {}, {}});
+       },
+       "131072:3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoredObject root;
+    ASSERT_NO_THROW(root = formc::ParseForm(c.text(c.most), "t.form", "."));
+    EXPECT_NO_THROW(gui::stream::ReadStream(gui::stream::WriteStream(root)));
+    c.add_one(root);
+    EXPECT_THROW(gui::stream::ReadStream(gui::stream::WriteStream(root)), gui::stream::StreamError);
+    try {
+      formc::ParseForm(c.text(c.most + 1), "t.form", ".");
+      ADD_FAILURE() << "parsed without complaint";
+    } catch (const formc::ParseError& e) {
+      EXPECT_EQ(e.what(), "t.form:" + std::string(c.place) +
+                              ": more than 65536 items (objects, properties, values and set members), the most a "
+                              "stored form may hold");
     }
-    ::close(pipe_ends[1]);
-    std::string errors;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, got);
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (options.errors != nullptr) *options.errors = errors;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  int Run(const std::string& arguments, std::string* errors = nullptr) { return Run(arguments, Options{errors}); }
-
-  std::string Quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
-
-  // The names in the scratch folder, sorted.
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
-};
-
-using Names = std::vector<std::string>;
-
-TEST_F(FormcProgram, WritesTheProgramsStoredFormAndItsRegistration) {
-  const fs::path stream = dir_ / "out.bin";
-  const fs::path cpp = dir_ / "out.cpp";
-  ASSERT_EQ(Run(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(stream) + " --cpp " + Quoted(cpp)), 0);
-  EXPECT_TRUE(ReadBytes(stream) == ReadBytes(FORM_STREAM_PATH));
-  const std::string source = ReadText(cpp);
-  EXPECT_NE(source.find("kStoredForm[49887]"), std::string::npos);
-  EXPECT_NE(source.find("gui::LazarusResources().Add(\"TFormMain\", \"FORMDATA\", kStoredForm)"), std::string::npos);
-  // Nothing else is left beside them, and they get a new file's permissions.
-  EXPECT_EQ(Entries(), (Names{"out.bin", "out.cpp"}));
-  std::ofstream(dir_ / "plain").close();
-  EXPECT_EQ(fs::status(stream).permissions(), fs::status(dir_ / "plain").permissions());
-}
-
-TEST_F(FormcProgram, FailsOnABadDescriptionAndLeavesNoOutput) {
-  const fs::path form = dir_ / "bad.form";
-  WriteText(form, "object A: TA\n  Left = 1\n  Left = 2\nend\n");
-  const fs::path stream = dir_ / "out.bin";
-  const fs::path cpp = dir_ / "out.cpp";
-  // Outputs of an older, good run must not survive a failed one.
-  WriteText(stream, "older");
-  WriteText(cpp, "older");
-  std::string errors;
-  EXPECT_EQ(Run(Quoted(form) + " --stream " + Quoted(stream) + " --cpp " + Quoted(cpp), &errors), 1);
-  EXPECT_NE(errors.find("bad.form:3:3: property 'Left' is set twice"), std::string::npos) << errors;
-  EXPECT_EQ(Entries(), Names{"bad.form"});
-}
-
-// A disk that fills up (here: a file size limit) fails the run, whichever
-// output it stops, and leaves neither output nor a temporary file.
-TEST_F(FormcProgram, FailsWhenTheDiskIsFullAndLeavesNoOutput) {
-  const fs::path stream = dir_ / "out.bin";
-  const fs::path cpp = dir_ / "out.cpp";
-  const std::string arguments =
-      Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(stream) + " --cpp " + Quoted(cpp);
-  struct Case {
-    const char* name;
-    rlim_t limit;
-  };
-  // The stream takes 49,887 bytes, its C++ registration several times that.
-  for (const Case& c : {Case{"nothing fits", 0}, Case{"the stream fits, the C++ does not", 60000}}) {
-    SCOPED_TRACE(c.name);
-    WriteText(stream, "older");
-    std::string errors;
-    EXPECT_EQ(Run(arguments, {&errors, "/dev/null", c.limit}), 1);
-    EXPECT_NE(errors.find("cannot write '"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
-    EXPECT_EQ(Entries(), Names{});
-  }
-}
-
-// The temporary file is formc's own: a name that exists beside the target,
-// a symbolic link too, is never written through, and a link at the target
-// is replaced, not followed.
-TEST_F(FormcProgram, WritesNothingThroughSymbolicLinks) {
-  WriteText(dir_ / "victim", "keep");
-  fs::create_symlink(dir_ / "victim", dir_ / "out.bin.tmp");
-  fs::create_symlink(dir_ / "victim", dir_ / "out.cpp");
-  ASSERT_EQ(Run(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(dir_ / "out.bin") + " --cpp " +
-                Quoted(dir_ / "out.cpp")),
-            0);
-  EXPECT_EQ(ReadText(dir_ / "victim"), "keep");
-  EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == ReadBytes(FORM_STREAM_PATH));
-  EXPECT_FALSE(fs::is_symlink(dir_ / "out.cpp"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "out.bin.tmp"));
-  EXPECT_EQ(Entries(), (Names{"out.bin", "out.bin.tmp", "out.cpp", "victim"}));
-}
-
-// A file name holds any byte; the generated C++ names the file in a comment
-// that neither a newline nor a final backslash can end early or splice.
-TEST_F(FormcProgram, NamesAnyFormFileSafelyInTheGeneratedCpp) {
-  const fs::path form = dir_ / "new\nline\\";
-  WriteText(form, "object A: TA\nend\n");
-  ASSERT_EQ(Run(Quoted(form) + " --cpp " + Quoted(dir_ / "out.cpp")), 0);
-  const std::string source = ReadText(dir_ / "out.cpp");
-  const std::string first_lines = source.substr(0, source.find("#include"));
-  EXPECT_EQ(first_lines, "// Generated by formc from \"new\\012line\\\\\": edit that file, not this one.\n");
-}
-
-TEST_F(FormcProgram, RefusesBadArgumentsInputsAndOutputs) {
-  const fs::path form = kUnitDir / "unit1.form";
-  const fs::path stream = dir_ / "out.bin";
-  fs::create_directory(dir_ / "outdir");
-  std::ofstream(dir_ / "huge.form").close();
-  fs::resize_file(dir_ / "huge.form", formc::kMaxFormText + 1);  // sparse: no disk taken
-  struct Case {
-    const char* name;
-    std::string arguments;
-    std::string fragment;
-  };
-  const Case cases[] = {
-      {"no arguments", "", "usage"},
-      {"no output", Quoted(form), "usage"},
-      {"option without its value", Quoted(form) + " --stream", "--stream needs a value"},
-      {"unknown option", Quoted(form) + " --fast --stream " + Quoted(stream), "unexpected argument '--fast'"},
-      {"missing input", Quoted(dir_ / "none.form") + " --stream " + Quoted(stream),
-       "cannot read the form description '" + (dir_ / "none.form").string() + "': No such file or directory"},
-      {"input that is a folder", Quoted(dir_) + " --stream " + Quoted(stream),
-       "cannot read the form description '" + dir_.string() + "': it is a folder, not a plain file"},
-      {"input that is a device", "/dev/zero --stream " + Quoted(stream),
-       "cannot read the form description '/dev/zero': it is a device, not a plain file"},
-      {"input over the size limit", Quoted(dir_ / "huge.form") + " --stream " + Quoted(stream),
-       "it has 268435457 bytes, more than the 268435456 allowed"},
-      {"output that is a folder", Quoted(form) + " --stream " + Quoted(dir_ / "outdir"),
-       "cannot write '" + (dir_ / "outdir").string() + "': it is a folder, not a plain file"},
-      {"output that names a folder", Quoted(form) + " --stream " + Quoted(dir_ / "out3/"),
-       "cannot write '" + (dir_ / "out3/").string() + "': it names a folder, not a file"},
-      {"output that is a device", Quoted(form) + " --stream /dev/full", "'/dev/full': it is a device"},
-      {"output in a missing folder", Quoted(form) + " --stream " + Quoted(dir_ / "none" / "out.bin"),
-       "cannot create a file in '" + (dir_ / "none").string() + "': No such file or directory"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string errors;
-    EXPECT_EQ(Run(c.arguments, &errors), 1);
-    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
-    // Nothing made, nothing taken away.
-    EXPECT_EQ(Entries(), (Names{"huge.form", "outdir"}));
-    EXPECT_TRUE(fs::is_directory(dir_ / "outdir"));
-  }
-}
-
-// The stored form as a file, or inside a program file among other bytes
-// (and after a false start), dumps to text that compiles to its bytes.
-TEST_F(FormcProgram, DumpsAStoredFormOrAProgramFileToText) {
-  const Bytes form = ReadBytes(FORM_STREAM_PATH);
-  Bytes program = {'M', 'Z'};
-  program.insert(program.end(), 200, 0x90);
-  for (const char c : std::string("TPF0\x05")) program.push_back(static_cast<std::uint8_t>(c));  // a false start
-  const std::size_t form_at = program.size();
-  program.insert(program.end(), form.begin(), form.end());
-  program.insert(program.end(), 300, 0);
-  WriteBytes(dir_ / "program.exe", program);
-  ASSERT_EQ(form_at, 207u);
-
-  // To standard output, and to a file.
-  ASSERT_EQ(Run("dump " + Quoted(FORM_STREAM_PATH), {nullptr, dir_ / "stdout.form"}), 0);
-  ASSERT_EQ(Run("dump " + Quoted(dir_ / "program.exe") + " -o " + Quoted(dir_ / "program.form")), 0);
-  EXPECT_EQ(ReadText(dir_ / "stdout.form"), ReadText(dir_ / "program.form"));
-  for (const char* text : {"stdout.form", "program.form"}) {
-    SCOPED_TRACE(text);
-    const fs::path stream = dir_ / (std::string(text) + ".bin");
-    ASSERT_EQ(Run(Quoted(dir_ / text) + " --stream " + Quoted(stream)), 0);
-    EXPECT_TRUE(ReadBytes(stream) == form);
-  }
-}
-
-TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
-  const Bytes form = ReadBytes(FORM_STREAM_PATH);
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    std::string fragment;
-  };
-  Bytes trailing = form;
-  trailing.push_back('x');
-  Bytes cut = form;
-  cut.resize(1000);
-  Bytes corrupt = form;
-  corrupt[form.size() - 5] = 0x15;  // the tag of the last value, mLogger's TabOrder
-  Bytes no_form = {'M', 'Z'};
-  no_form.insert(no_form.end(), 100, 0);
-  Bytes false_start = no_form;
-  for (const char c : std::string("TPF0\x02TA")) false_start.push_back(static_cast<std::uint8_t>(c));
-  const Case cases[] = {
-      {"empty file", {}, "in.bin: an empty file: a stored form starts with \"TPF0\", a program file with \"MZ\""},
-      {"neither kind", {'h', 'i'}, "in.bin: not a stored form"},
-      {"truncated stream", cut, "in.bin: a broken stored form, byte 257: binary length 49210 points past the end"},
-      {"corrupted stream", corrupt, "in.bin: a broken stored form, byte 49882: unknown value tag 0x15"},
-      {"bytes after the root object", trailing, "byte 49887: 1 bytes follow the end of the root object"},
-      {"program file without a stored form", no_form, "in.bin: the program file carries no stored form: no \"TPF0\""},
-      {"program file with a false start only", false_start,
-       "in.bin: the program file carries no stored form (the \"TPF0\" at byte 102 starts none: byte 109: the stream "
-       "ends"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteBytes(dir_ / "in.bin", c.bytes);
-    std::string errors;
-    EXPECT_EQ(Run("dump " + Quoted(dir_ / "in.bin") + " -o " + Quoted(dir_ / "out.form"), &errors), 1);
-    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
-    EXPECT_EQ(Entries(), Names{"in.bin"});
-  }
-  struct FileCase {
-    const char* name;
-    std::string arguments;
-    std::string fragment;
-  };
-  const FileCase file_cases[] = {
-      {"folder", "dump " + Quoted(dir_), "cannot read the stored form '" + dir_.string() + "': it is a folder"},
-      {"device", "dump /dev/zero", "cannot read the stored form '/dev/zero': it is a device"},
-      {"no file", "dump", "usage"},
-      {"compile option", "dump " + Quoted(FORM_STREAM_PATH) + " --stream x", "unexpected argument '--stream'"},
-      {"output that is a folder", "dump " + Quoted(FORM_STREAM_PATH) + " -o " + Quoted(dir_), "it is a folder"},
-  };
-  for (const FileCase& c : file_cases) {
-    SCOPED_TRACE(c.name);
-    std::string errors;
-    EXPECT_EQ(Run(c.arguments, &errors), 1);
-    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
-    EXPECT_EQ(Entries(), Names{"in.bin"});
-  }
-  // A full disk under the standard output fails the run too.
-  std::string errors;
-  EXPECT_EQ(Run("dump " + Quoted(FORM_STREAM_PATH), {&errors, "/dev/full"}), 1);
-  EXPECT_NE(errors.find("cannot write the standard output"), std::string::npos) << errors;
 }
 
 }  // namespace

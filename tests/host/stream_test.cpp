@@ -251,6 +251,15 @@ struct BrokenCase {
   const char* fragment;
 };
 
+constexpr int kFalse = static_cast<int>(Tag::False);
+
+// `count` set members of one letter each.
+Bytes Members(int count) {
+  Builder members;
+  for (int i = 0; i < count; ++i) members.Short("m");
+  return members.Done();
+}
+
 std::vector<BrokenCase> BrokenStreams() {
   const Bytes real = ReadFileBytes(FORM_STREAM_PATH);
   Bytes real_with_tail = real;
@@ -321,6 +330,14 @@ std::vector<BrokenCase> BrokenStreams() {
       {"objects nested deeper than the limit", WriteStream(Nested(65)), 4 + 65 * 6, "nested deeper than 64"},
       {"lists nested deeper than the limit", WriteStream({"TA", "a", {{"P", NestedList(70)}}, {}}), 11 + 65,
        "values are nested deeper than 64"},
+      // The object, its property and the list are three items: the 65,534th
+      // False is one too many, and refused where it starts.
+      {"more items than the limit",
+       Head().Short("P").Byte(static_cast<int>(Tag::List)).Repeat(kFalse, 65534).Repeat(0, 3).Done(), 12 + 65533,
+       "more than 65536 items (objects, properties, values and set members), the most a stream may hold"},
+      {"more set members than the limit",
+       Head().Short("P").Byte(static_cast<int>(Tag::Set)).Append(Members(65534)).Repeat(0, 3).Done(), 12 + 65533 * 2,
+       "more than 65536 items"},
   };
 }
 
@@ -341,6 +358,16 @@ TEST(StreamReader, RefusesBrokenStreams) {
 TEST(StreamReader, NestingUpToTheLimitIsRead) {
   EXPECT_NO_THROW(ReadStream(WriteStream(Nested(64))));
   EXPECT_NO_THROW(ReadStream(WriteStream({"TA", "a", {{"P", NestedList(64)}}, {}})));
+}
+
+TEST(StreamReader, ItemsUpToTheLimitAreRead) {
+  static_assert(gui::stream::kMaxItems == 65536);
+  const StoredObject list =
+      ReadStream(Head().Short("P").Byte(static_cast<int>(Tag::List)).Repeat(kFalse, 65533).Repeat(0, 3).Done());
+  EXPECT_EQ(list.properties.at(0).value.items.size(), 65533u);
+  const StoredObject set =
+      ReadStream(Head().Short("P").Byte(static_cast<int>(Tag::Set)).Append(Members(65533)).Repeat(0, 3).Done());
+  EXPECT_EQ(set.properties.at(0).value.members.size(), 65533u);
 }
 
 // Every cut through a stream fails with an offset inside what is there.

@@ -1,7 +1,8 @@
 """Interrupting the run command and the Wine test runner as a person (Ctrl+C)
 or a test runner (SIGTERM) does: at any point it leaves no process and no
-folder behind, and says so in one line. And two builds in one folder take
-turns.
+folder behind, and says so in one line; a prefix whose first boot was
+killed outright (kill -9) is made again by the next run. And two builds in
+one folder take turns.
 
 Every process of a run is recognised by a variable this test puts in the
 run's environment, so that other Wine runs on the machine do not count.
@@ -218,6 +219,39 @@ class Interrupting(unittest.TestCase):
                     self.assertFalse(os.path.exists("/tmp/.X11-unix/X" + number), "X socket left")
                     self.assertFalse(os.path.exists("/tmp/.X%s-lock" % number), "X lock left")
                 shutil.rmtree(tmpdir, ignore_errors=True)
+
+
+    def test_a_prefix_whose_first_boot_was_killed_is_made_again(self):
+        """kill -9 of the run command during the first boot of its prefix
+        leaves no clean-up behind it: the prefix has no font links. The next
+        run must make it again, not take it as ready."""
+        tmpdir = tempfile.mkdtemp(dir=self.tmpdir)
+        prefix = os.path.join(tmpdir, "prefix")
+        cmd, env = run_sh(self.display, prefix)
+        first = Run(self, cmd, env, tmpdir)
+        first.wait_for(BOOT, 180)
+        os.kill(first.proc.pid, signal.SIGKILL)
+        first.proc.wait(30)
+        # What it started runs on in sessions of its own; a reboot would end it.
+        for pid in processes_of(first.value):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        self.assertEqual(sorted(c for c, _ in first.wait_gone(15).values()), [], "left running")
+        fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
+        self.assertTrue(os.path.isdir(prefix))
+        self.assertFalse(os.path.lexists(os.path.join(fonts, "marlett.ttf")), "the boot was not cut short")
+
+        second = Run(self, cmd, env, tmpdir)
+        second.wait_for(PROGRAM_RUNS, 300)
+        second.out.seek(0)
+        said = second.out.read().decode(errors="replace")
+        self.assertIn("was not made whole: making it again", said)
+        self.assertTrue(os.path.islink(os.path.join(fonts, "marlett.ttf")), "the program runs without its fonts")
+        second.interrupt(signal.SIGINT)
+        self.assertEqual(second.proc.returncode, 130, second.stderr())
+        self.assertEqual(sorted(c for c, _ in second.wait_gone(15).values()), [], "left running")
 
 
 class Building(unittest.TestCase):

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "form_parser.h"
 #include "gui/core/class_info.h"
 #include "gui/core/error.h"
 #include "gui/core/form.h"
@@ -25,6 +24,7 @@
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
+#include "tools/formc/form_parser.h"
 
 namespace {
 

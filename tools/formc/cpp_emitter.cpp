@@ -1,4 +1,4 @@
-#include "cpp_emitter.h"
+#include "tools/formc/cpp_emitter.h"
 
 #include <cstdio>
 

@@ -1,17 +1,17 @@
-#include "form_parser.h"
+#include "tools/formc/form_parser.h"
 
 #include <cctype>
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 #include <vector>
 
-#include "form_syntax.h"
 #include "gui/core/bitmap.h"
 #include "gui/core/stream/icon_data.h"
 #include "gui/core/stream/stream_reader.h"
-#include "input_file.h"
-#include "message_text.h"
-#include "utf8.h"
+#include "tools/formc/files.h"
+#include "tools/formc/form_syntax.h"
+#include "tools/formc/text.h"
 
 namespace formc {
 
@@ -64,8 +64,9 @@ class Parser {
   };
 
  public:
-  Parser(std::string_view text, const std::string& file, const std::filesystem::path& base_dir)
-      : text_(text), file_(file), base_dir_(base_dir) {}
+  Parser(std::string_view text, const std::string& file, const std::filesystem::path& base_dir,
+         std::vector<FileRead>* pictures)
+      : text_(text), file_(file), base_dir_(base_dir), pictures_(pictures) {}
 
   StoredObject ParseRoot(ObjectPlaces& places) {
     places = {};
@@ -85,6 +86,7 @@ class Parser {
  private:
   StoredObject ParseObject(int depth, ObjectPlaces& places) {
     if (depth > kMaxDepth) Fail("objects nested deeper than " + std::to_string(kMaxDepth));
+    CountItem(Here());
     ExpectWord("object");
     StoredObject object;
     SkipSpace();
@@ -96,6 +98,8 @@ class Parser {
     const Mark class_at = Here();
     object.class_name = ParseAnyName("a class name");
     if (object.class_name.size() >= 0xF0) FailAt(class_at, "class name longer than 239 characters");
+    // Each name once: a set, so that many properties cost no more each.
+    std::unordered_set<std::string> names;
     while (true) {
       SkipSpace();
       if (AtEnd()) Fail("missing 'end' for object " + Quoted(object.name));
@@ -113,9 +117,8 @@ class Parser {
       } else {
         word = ParseAnyName("a property name, 'object' or 'end'");
       }
-      for (const StoredProperty& existing : object.properties) {
-        if (existing.name == word) FailAt(start, "property " + Quoted(word) + " is set twice");
-      }
+      if (!names.insert(word).second) FailAt(start, "property " + Quoted(word) + " is set twice");
+      CountItem(start);
       SkipLineSpace();
       if (AtLineEnd()) Fail("expected '=' after " + Quoted(word) + " on the same line");
       if (Peek() != '=') Fail("expected '=' after " + Quoted(word) + ", not " + DescribeCharacter(PeekCharacter()));
@@ -132,6 +135,7 @@ class Parser {
 
   Value ParseValue(int depth) {
     if (depth > kMaxDepth) Fail("values nested deeper than " + std::to_string(kMaxDepth));
+    CountItem(Here());
     const char c = Peek();
     if (c == '\'' || IsCharacterCode()) return Value::Text(ParseString());
     if (c == '[') return ParseSet();
@@ -397,6 +401,7 @@ class Parser {
     }
     while (true) {
       SkipSpace();
+      CountItem(Here());
       members.push_back(ParseAnyName("a set member"));
       SkipSpace();
       if (!AtEnd() && Peek() == ',') {
@@ -443,11 +448,13 @@ class Parser {
     }
     const std::filesystem::path path = base_dir_ / ParseString();
     std::vector<std::uint8_t> bmp;
+    FileRead read;
     try {
-      bmp = ReadPlainFile(path, kMaxPicture, "picture");
+      bmp = ReadPlainFile(path, kMaxPicture, "picture", &read);
     } catch (const InputError& e) {
       FailAt(path_at, e.what());
     }
+    if (pictures_ != nullptr) pictures_->push_back(std::move(read));
     return Value::Binary(FramedPicture(start, bmp, "picture " + Quoted(path.string())));
   }
 
@@ -479,6 +486,14 @@ class Parser {
     }
     if (name.size() > 255) FailAt(start, "name longer than 255 characters");
     return name;
+  }
+
+  // One more item (as the stream reader counts them), which starts at `at`.
+  void CountItem(const Mark& at) {
+    if (++items_ > gui::stream::kMaxItems) {
+      FailAt(at, "more than " + std::to_string(gui::stream::kMaxItems) +
+                     " items (objects, properties, values and set members), the most a stored form may hold");
+    }
   }
 
   void ExpectWord(const std::string& word) {
@@ -563,6 +578,8 @@ class Parser {
   std::string_view text_;
   const std::string& file_;
   const std::filesystem::path& base_dir_;
+  std::vector<FileRead>* pictures_;
+  std::size_t items_ = 0;
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;
@@ -570,17 +587,30 @@ class Parser {
 
 }  // namespace
 
-StoredObject ParseForm(std::string_view text, const std::string& file, const std::filesystem::path& base_dir,
-                       ObjectPlaces* places) {
-  const std::string normalized = Normalized(text);
+namespace {
+
+StoredObject ParseNormalized(const std::string& normalized, const std::string& file,
+                             const std::filesystem::path& base_dir, ObjectPlaces* places,
+                             std::vector<FileRead>* pictures) {
   ObjectPlaces unwanted;
-  return Parser(normalized, file, base_dir).ParseRoot(places != nullptr ? *places : unwanted);
+  return Parser(normalized, file, base_dir, pictures).ParseRoot(places != nullptr ? *places : unwanted);
 }
 
-StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places) {
-  const std::vector<std::uint8_t> bytes = ReadPlainFile(path, kMaxFormText, "form description");
-  const std::string text(bytes.begin(), bytes.end());
-  return ParseForm(text, path.string(), path.parent_path(), places);
+}  // namespace
+
+StoredObject ParseForm(std::string_view text, const std::string& file, const std::filesystem::path& base_dir,
+                       ObjectPlaces* places, std::vector<FileRead>* pictures) {
+  return ParseNormalized(Normalized(text), file, base_dir, places, pictures);
+}
+
+StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places, std::vector<FileRead>* pictures) {
+  std::string normalized;
+  {
+    // The file's bytes go once their text is made.
+    const std::vector<std::uint8_t> bytes = ReadPlainFile(path, kMaxFormText, "form description");
+    normalized = Normalized(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  return ParseNormalized(normalized, path.string(), path.parent_path(), places, pictures);
 }
 
 }  // namespace formc

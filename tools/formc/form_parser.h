@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "gui/core/stream/stored_object.h"
+#include "tools/formc/files.h"
 
 namespace formc {
 
@@ -69,9 +70,12 @@ struct ObjectPlaces {
 };
 
 // `file` names the description in messages; files it names are read
-// relative to `base_dir`. Fills `places`, when given, for what it returns.
+// relative to `base_dir`. Fills `places`, when given, for what it returns,
+// and notes the pictures it read in `pictures`. It holds at most
+// gui::stream::kMaxItems items, as the stream reader counts them.
 gui::stream::StoredObject ParseForm(std::string_view text, const std::string& file,
-                                    const std::filesystem::path& base_dir, ObjectPlaces* places = nullptr);
+                                    const std::filesystem::path& base_dir, ObjectPlaces* places = nullptr,
+                                    std::vector<FileRead>* pictures = nullptr);
 
 // The most a form description may hold: far beyond any form; bounds what a
 // wrong file name can cost.
@@ -79,6 +83,7 @@ constexpr std::size_t kMaxFormText = std::size_t{256} << 20;
 
 // Reads the description at `path` (a plain file, up to kMaxFormText) and
 // compiles it. Throws InputError or ParseError.
-gui::stream::StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places = nullptr);
+gui::stream::StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places = nullptr,
+                                        std::vector<FileRead>* pictures = nullptr);
 
 }  // namespace formc

@@ -7,32 +7,36 @@
 //
 // The C++ registers the stream as form data under the root object's class
 // name. FILE is a stored form or a Windows program file that carries one;
-// its description goes to standard output or to OUT.form. On a fault formc
-// prints file:line:column: message (or what is wrong with a file, and at
-// which byte), leaves no output and exits 1.
+// its description goes to standard output or to OUT.form. An output named
+// "-" is the standard output. On a fault formc prints file:line:column:
+// message (or what is wrong with a file, and at which byte), changes no file
+// and exits 1. It never writes over a file it reads, nor two outputs to one
+// file.
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cpp_emitter.h"
-#include "form_parser.h"
-#include "form_printer.h"
 #include "gui/core/stream/stream_writer.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "stored_form_file.h"
+#include "tools/formc/cpp_emitter.h"
+#include "tools/formc/files.h"
+#include "tools/formc/form_parser.h"
+#include "tools/formc/form_printer.h"
+#include "tools/formc/stored_form_file.h"
+#include "tools/formc/text.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: formc FORM [--stream OUT.bin] [--cpp OUT.cpp]\n"
-    "       formc dump FILE [-o OUT.form]";
+    "       formc dump FILE [-o OUT.form]\n"
+    "       (an output named - is the standard output)";
 
 // A program file is read whole; this bounds what a wrong name can cost.
 constexpr std::size_t kMaxDumpInput = std::size_t{256} << 20;
@@ -73,63 +77,100 @@ Options ParseArguments(int argc, char** argv) {
   return options;
 }
 
-// Writes every output or none: each is committed only once all are written.
-void WriteAll(const std::vector<std::pair<formc::OutputFile*, std::string>>& outputs) {
-  for (const auto& [file, bytes] : outputs) file->Write(bytes);
-  for (const auto& [file, bytes] : outputs) file->Commit();
+// An output and the option that named it.
+struct Output {
+  const char* option;
+  std::unique_ptr<formc::OutputFile> file;
+};
+
+// The outputs given, each checked and its temporary file made before any
+// work is done.
+std::vector<Output> MakeOutputs(const std::vector<std::pair<const char*, std::string>>& named) {
+  std::vector<Output> outputs;
+  for (const auto& [option, name] : named) {
+    if (!name.empty()) outputs.push_back({option, std::make_unique<formc::OutputFile>(name)});
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (outputs[i].file->identity() == outputs[j].file->identity()) {
+        throw formc::OutputError(std::string(outputs[j].option) + " and " + outputs[i].option + " name one file, " +
+                                 outputs[j].file->Described() + ": give each output its own");
+      }
+    }
+  }
+  return outputs;
+}
+
+// Refuses every output that would replace a file formc reads: `what` names
+// that file's role in the message.
+void RefuseToReplace(const std::vector<Output>& outputs, const formc::FileRead& input, const std::string& what) {
+  for (const Output& output : outputs) {
+    if (output.file->identity() == input.identity) {
+      throw formc::OutputError("cannot write " + output.file->Described() + ": it is the " + what + " " +
+                               formc::Quoted(input.path.string()) + " that formc reads");
+    }
+  }
+}
+
+void RefuseToReplaceInput(const std::vector<Output>& outputs, const std::string& input, const std::string& what) {
+  if (const auto identity = formc::IdentifyFile(input)) RefuseToReplace(outputs, {input, *identity}, what);
 }
 
 int Compile(const Options& options) {
-  // The targets are checked, and their temporary files made, before any work.
-  std::unique_ptr<formc::OutputFile> stream_file, cpp_file;
-  if (!options.stream_out.empty()) stream_file = std::make_unique<formc::OutputFile>(options.stream_out);
-  if (!options.cpp_out.empty()) cpp_file = std::make_unique<formc::OutputFile>(options.cpp_out);
-  try {
-    const auto root = formc::ParseFormFile(options.input);
-    const auto stream = gui::stream::WriteStream(root);
-    const std::string source_name = std::filesystem::path(options.input).filename().string();
-    std::vector<std::pair<formc::OutputFile*, std::string>> outputs;
-    if (stream_file) outputs.emplace_back(stream_file.get(), std::string(stream.begin(), stream.end()));
-    if (cpp_file) outputs.emplace_back(cpp_file.get(), formc::EmitRegistration(stream, root.class_name, source_name));
-    WriteAll(outputs);
-    return 0;
-  } catch (...) {
-    // No output from a failed run, not even an older one.
-    if (stream_file) stream_file->Discard();
-    if (cpp_file) cpp_file->Discard();
-    throw;
+  const std::vector<Output> outputs = MakeOutputs({{"--stream", options.stream_out}, {"--cpp", options.cpp_out}});
+  RefuseToReplaceInput(outputs, options.input, "form description");
+  std::vector<formc::FileRead> pictures;
+  const auto root = formc::ParseFormFile(options.input, nullptr, &pictures);
+  for (const formc::FileRead& picture : pictures) RefuseToReplace(outputs, picture, "picture");
+  const auto stream_bytes = gui::stream::WriteStream(root);
+  const std::string_view stream(reinterpret_cast<const char*>(stream_bytes.data()), stream_bytes.size());
+  const std::string source_name = std::filesystem::path(options.input).filename().string();
+  std::string cpp;
+  std::vector<std::pair<formc::OutputFile*, std::string_view>> written;
+  for (const Output& output : outputs) {
+    if (output.option == std::string_view("--stream")) {
+      written.emplace_back(output.file.get(), stream);
+    } else {
+      cpp = formc::EmitRegistration(stream_bytes, root.class_name, source_name);
+      written.emplace_back(output.file.get(), cpp);
+    }
   }
+  formc::WriteAll(written);
+  return 0;
 }
 
 int Dump(const Options& options) {
-  std::unique_ptr<formc::OutputFile> form_file;
-  if (!options.form_out.empty()) form_file = std::make_unique<formc::OutputFile>(options.form_out);
-  try {
+  const std::string out = options.form_out.empty() ? std::string(formc::OutputFile::kStandardOutput) : options.form_out;
+  const std::vector<Output> outputs = MakeOutputs({{"-o", out}});
+  RefuseToReplaceInput(outputs, options.input, "stored form");
+  std::string text;
+  {
+    // The file and its tree go before the text is written.
     const std::vector<std::uint8_t> bytes = formc::ReadPlainFile(options.input, kMaxDumpInput, "stored form");
-    const std::string text = formc::PrintForm(formc::FindStoredForm(bytes, options.input).root);
-    if (form_file) {
-      WriteAll({{form_file.get(), text}});
-    } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      throw std::runtime_error("formc: cannot write the standard output");
-    }
-    return 0;
-  } catch (...) {
-    if (form_file) form_file->Discard();
-    throw;
+    text = formc::PrintForm(formc::FindStoredForm(bytes, options.input).root);
   }
+  formc::WriteAll({{outputs.front().file.get(), text}});
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Past a file size limit, a write then fails with an error formc reports
-  // and cleans up after, instead of ending the process.
+  // Past a file size limit, or on a standard output nobody reads any more, a
+  // write then fails with an error formc reports and cleans up after,
+  // instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  formc::RemoveTemporariesOnSignals();
+  Options options;
   try {
-    const Options options = ParseArguments(argc, argv);
+    options = ParseArguments(argc, argv);
     return options.dump ? Dump(options) : Compile(options);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "formc: not enough memory to %s %s\n", options.dump ? "dump" : "compile",
+                 formc::Quoted(options.input).c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    return 1;
   }
+  return 1;
 }

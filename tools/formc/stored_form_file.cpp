@@ -1,4 +1,4 @@
-#include "stored_form_file.h"
+#include "tools/formc/stored_form_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,13 +6,16 @@
 
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
-#include "input_file.h"
-#include "message_text.h"
+#include "tools/formc/files.h"
+#include "tools/formc/text.h"
 
 namespace formc {
 namespace {
 
 constexpr std::string_view kSignature = "TPF0";
+// How many times the file's bytes the false starts in a program file may take
+// to read, all together, before the search stops.
+constexpr std::size_t kSearchBudget = 4;
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
@@ -44,15 +47,36 @@ FoundForm FindStoredForm(std::span<const std::uint8_t> file, const std::string& 
                      ": a stored form starts with \"TPF0\", a program file with \"MZ\"");
   }
   // The first signature that starts a whole stored form; the program's own
-  // code may hold the four letters elsewhere.
+  // code may hold the four letters elsewhere. Each false start is read as
+  // far as it goes, which a hostile file can make the rest of the file: the
+  // reading all false starts take together is bounded, so that the search
+  // stays linear in the file.
+  const std::size_t budget = kSearchBudget * file.size();
+  std::size_t spent = 0;
+  std::size_t false_starts = 0;
   std::string first_fault;
   for (auto at = file.begin(); (at = std::search(at, file.end(), kSignature.begin(), kSignature.end())) != file.end();
        ++at) {
     const auto offset = static_cast<std::size_t>(at - file.begin());
+    if (spent > budget) {
+      std::string message = file_name;
+      message += ": the search for a stored form stopped at the \"TPF0\" at byte ";
+      message += std::to_string(offset);
+      message += ": the ";
+      message += std::to_string(false_starts);
+      message += " before it that start none took ";
+      message += std::to_string(kSearchBudget);
+      message += " times the file's bytes to read";
+      message += first_fault;
+      throw InputError(message);
+    }
     try {
       gui::stream::StoredForm form = gui::stream::ReadStoredForm(file.subspan(offset));
       return {std::move(form.root), offset, form.size};
     } catch (const gui::stream::StreamError& e) {
+      // As far as it read, the signature included, so that each costs something.
+      spent += e.offset() + 1;
+      ++false_starts;
       if (first_fault.empty())
         first_fault = " (the \"TPF0\" at byte " + std::to_string(offset) + " starts none: " + FaultAt(e, offset) + ")";
     }

@@ -39,6 +39,7 @@ class Reader {
  private:
   StoredObject ReadObject(int depth) {
     if (depth > kMaxDepth) throw StreamError(pos_, "objects are nested deeper than " + std::to_string(kMaxDepth));
+    CountItem(pos_);
     StoredObject object;
     object.offset = pos_;
     if (pos_ < bytes_.size() && bytes_[pos_] >= 0xF0) {
@@ -48,6 +49,7 @@ class Reader {
     object.name = ReadName("component name");
     std::set<std::string> names;
     while (Peek("a property name or the end of the property list") != 0) {
+      CountItem(pos_);
       StoredProperty property;
       property.offset = pos_;
       property.name = ReadName("property name");
@@ -67,6 +69,7 @@ class Reader {
 
   Value ReadValue(int depth) {
     if (depth > kMaxDepth) throw StreamError(pos_, "values are nested deeper than " + std::to_string(kMaxDepth));
+    CountItem(pos_);
     Value value;
     value.offset = pos_;
     const std::uint8_t tag = Take(1, "a value tag")[0];
@@ -109,13 +112,25 @@ class Reader {
       case Tag::Nil: break;
       case Tag::Binary: value.bytes = TakeBytes(ReadCount("binary length"), "the binary data"); break;
       case Tag::Set:
-        for (std::string member; !(member = ReadShortString("a set member")).empty();) {
+        while (true) {
+          const std::size_t at = pos_;
+          std::string member = ReadShortString("a set member");
+          if (member.empty()) break;
+          CountItem(at);
           value.members.push_back(std::move(member));
         }
         break;
       case Tag::Collection: throw StreamError(value.offset, "collection values are not supported");
     }
     return value;
+  }
+
+  // One more item, which starts at `at`.
+  void CountItem(std::size_t at) {
+    if (++items_ > kMaxItems) {
+      throw StreamError(at, "more than " + std::to_string(kMaxItems) +
+                                " items (objects, properties, values and set members), the most a stream may hold");
+    }
   }
 
   std::uint8_t Peek(const char* what) const {
@@ -171,6 +186,7 @@ class Reader {
 
   std::span<const std::uint8_t> bytes_;
   std::size_t pos_ = 0;
+  std::size_t items_ = 0;
 };
 
 }  // namespace

@@ -11,6 +11,12 @@ namespace gui::stream {
 // refused, so that a hostile stream cannot exhaust the stack.
 constexpr int kMaxNesting = 64;
 
+// The most items (objects, properties, values and set members) one stream
+// may hold: far beyond any form. Each takes a hundred bytes or more in
+// memory and as little as one in the stream, so this bounds what a hostile
+// stream can cost.
+constexpr std::size_t kMaxItems = 65536;
+
 struct StoredForm {
   StoredObject root;
   std::size_t size;  // of the stream, "TPF0" to the root object's end

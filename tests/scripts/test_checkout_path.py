@@ -1,0 +1,91 @@
+"""The commands in a checkout anywhere: a clone in a folder whose path holds
+a space, a single quote and a letter beyond ASCII builds the program and its
+resource scripts (windres once broke on the quote) and gives the same
+program file; a path with a character CMake cannot take (a double quote and
+the like) stops every command at once, naming it, before anything is built.
+
+Clones the committed state of this checkout (git clone); builds formc and
+the Win64 parts that hold resource scripts, not everything. Compares the
+program file with this checkout's own build when there is one.
+Run with python3 tests/scripts/test_checkout_path.py.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+FOLDER = "a b'c \u00e9"  # a space, a single quote, a letter beyond ASCII
+
+
+def clone(into):
+    subprocess.run(["git", "clone", "--quiet", ROOT, into], check=True)
+    return into
+
+
+def run(cmd, cwd, timeout):
+    return subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, timeout=timeout)
+
+
+class CheckoutPath(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="checkout-path-test-")
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+
+    def test_spaces_quotes_and_other_letters(self):
+        repo = clone(os.path.join(self.tmp, FOLDER, "repo"))
+        steps = [
+            ["cmake", "--preset", "host"],
+            ["cmake", "--build", "--preset", "host", "--target", "formc"],
+            ["cmake", "--preset", "win64"],
+            # Every resource script: the program's, the back end tests' (with
+            # include paths) and the floor program's.
+            ["cmake", "--build", "--preset", "win64", "--target", "win64_test", "gui_win32_tests", "bench_floor"],
+            ["ctest", "--preset", "win64", "-R", "^program_file$"],
+        ]
+        for step in steps:
+            with self.subTest(" ".join(step)):
+                done = run(step, repo, 900)
+                self.assertEqual(done.returncode, 0, done.stdout[-3000:])
+        program = os.path.join(repo, "build", "win64", "app", "win64_test.exe")
+        # formc from there, on files there: the program's form back to text
+        # and compiled again gives the stream the build made.
+        formc = os.path.join(repo, "build", "host", "tools", "formc", "formc")
+        dumped = os.path.join(repo, "build", "dumped \u00e9'.form")
+        again = os.path.join(repo, "build", "again.bin")
+        for step in ([formc, "dump", program, "-o", dumped], [formc, dumped, "--stream", again]):
+            done = run(step, repo, 60)
+            self.assertEqual(done.returncode, 0, done.stdout)
+        with open(again, "rb") as a, open(os.path.join(repo, "build", "win64", "app", "unit1", "unit1_form.bin"),
+                                          "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        ours = os.path.join(ROOT, "build", "win64", "app", "win64_test.exe")
+        if os.path.isfile(ours):
+            with open(ours, "rb") as a, open(program, "rb") as b:
+                self.assertTrue(a.read() == b.read(), "the program file differs from this checkout's")
+
+    def test_a_character_cmake_cannot_take_stops_every_command_at_once(self):
+        # One clone, moved from one such folder to the next.
+        repo = clone(os.path.join(self.tmp, "first", "repo"))
+        for character, named in (('"', "'\"'"), (";", "';'"), ("\\", "'\\'"), ("|", "'|'"), ("\n", "a line break")):
+            folder = os.path.join(self.tmp, "x%sy" % character)
+            os.makedirs(folder)
+            moved = os.path.join(folder, "repo")
+            os.rename(repo, moved)
+            repo = moved
+            for command in ("setup.sh", "build.sh", "run.sh", "test.sh"):
+                with self.subTest(character=character, command=command):
+                    start = time.monotonic()
+                    done = run([os.path.join(repo, "scripts", command)], repo, 60)
+                    self.assertEqual(done.returncode, 1, done.stdout)
+                    self.assertLess(time.monotonic() - start, 10, "it did not stop at once")
+                    self.assertIn("the checkout's path holds %s, which CMake cannot take" % named, done.stdout)
+                    self.assertFalse(os.path.exists(os.path.join(repo, "build")), "it began to build")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,37 @@
+#pragma once
+// Text: UTF-8, the encoding of the form text and of the strings in a stored
+// form; and text from the input shown in a message, where a file name, a
+// name or a stray character may hold any bytes and the message must still
+// print whole, on one line, in plain ASCII.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace formc {
+
+// Where the first byte that is not well-formed UTF-8 is (an overlong form, a
+// surrogate and a code point past U+10FFFF are not), or npos.
+std::size_t FindInvalidUtf8(std::string_view text);
+
+// The code point that starts at `at` of well-formed `text`; moves `at` past it.
+char32_t DecodeUtf8(std::string_view text, std::size_t& at);
+
+void AppendUtf8(std::string& out, char32_t c);
+
+inline bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr char32_t kMaxCodePoint = 0x10FFFF;
+
+// `text` with a backslash doubled and every byte that is not printable
+// ASCII as \xNN.
+std::string Escaped(std::string_view text);
+
+// `text` in single quotes; printable ASCII as it is, a quote or backslash
+// after a backslash, every other byte as \xNN.
+std::string Quoted(std::string_view text);
+
+// One character of the input (a Unicode code point) as a message shows it:
+// 'G', '\'' , or U+0000 for anything not printable ASCII.
+std::string DescribeCharacter(char32_t c);
+
+}  // namespace formc
