@@ -274,4 +274,8 @@ class Building(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # Started in the background (nohup, `&` in a script), this process and so
+    # every command it starts would ignore SIGINT: a handler of its own is
+    # reset to the default in each command it starts, so Ctrl+C reaches them.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     unittest.main(verbosity=2)
