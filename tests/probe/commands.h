@@ -19,7 +19,7 @@ void Answer(const std::string& json);
 // `what` names it in the message of a wrong one.
 unsigned long NumberArgument(const Arguments& args, size_t index, unsigned long fallback, const char* what);
 
-// Looking (inspect.cpp).
+// Looking (look_and_act.cpp).
 std::string Inspect(const Arguments& args);
 std::string State(const Arguments& args);
 std::string Text(const Arguments& args);
@@ -29,7 +29,7 @@ std::string WaitWindow(const Arguments& args);
 std::string WaitGone(const Arguments& args);
 std::string Tick(const Arguments& args);
 
-// Acting as another program would (inspect.cpp).
+// Acting as another program would (look_and_act.cpp).
 std::string Restore(const Arguments& args);
 std::string Close(const Arguments& args);
 std::string Minimize(const Arguments& args);
