@@ -45,7 +45,7 @@ void TControl::SetCaption(std::string caption) {
   if (peer_) peer_->SetText(caption_);
 }
 
-Bounds TControl::ScreenBounds() const { return ScaledToScreen(Bounds{left_, top_, width_, height_}, pixels_per_inch_); }
+Bounds TControl::ScreenBounds() const { return ScaledToScreen(StoredBounds(), pixels_per_inch_); }
 
 void TControl::SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch) {
   peer_ = std::move(peer);

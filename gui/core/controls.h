@@ -40,6 +40,8 @@ class TControl : public TComponent {
   ControlPeer* Peer() const { return peer_.get(); }
 
  protected:
+  // Left, Top, Width and Height as stored.
+  Bounds StoredBounds() const { return {left_, top_, width_, height_}; }
   // Where the native side goes: for a control, on its form's client area.
   virtual Bounds ScreenBounds() const;
   int PixelsPerInch() const { return pixels_per_inch_; }

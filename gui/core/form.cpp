@@ -97,8 +97,7 @@ void TForm::CreateControls(FormPeer& window) {
     if (child == nullptr) continue;
     TControl& control = *control_pointer;
     ControlDescription description = child->Description();
-    description.bounds =
-        ScaledToScreen(Bounds{control.Left(), control.Top(), control.Width(), control.Height()}, pixels_per_inch);
+    description.bounds = ScaledToScreen(control.StoredBounds(), pixels_per_inch);
     for (const TWinControl* stop : cycle.stops) description.tab_stop |= stop == &control;
     // As in a dialog, the first stop starts the group: a screen reader naming
     // a control from the label before it looks no further back than this.

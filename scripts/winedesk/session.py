@@ -223,6 +223,18 @@ class Session:
         self.proc = None
         return status
 
+    def end_program(self):
+        """Closes a program a test started, or one a failed test left running;
+        one that will not close takes the session with it, started again."""
+        if not self.proc:
+            return
+        self.probe("close")
+        try:
+            self.wait_exit()
+        except AssertionError:
+            self.stop()
+            self.start()
+
     def restart(self):
         """Closes the running program (WM_CLOSE) and starts it again."""
         if self.proc:

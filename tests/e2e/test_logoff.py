@@ -28,17 +28,6 @@ def setUpModule():
     session.start()
 
 
-def end_program():
-    """Closes a program a failed case left running."""
-    if not session.proc:
-        return
-    session.probe("close")
-    try:
-        session.wait_exit()
-    except AssertionError:
-        session.stop()
-        session.start()
-
 
 def press_button():
     """One press by mouse, waited for in the log."""
@@ -91,7 +80,7 @@ class EndOfSession(unittest.TestCase):
                         self.assertEqual(answer["exit_status"], 0, "exit status seen by the probe")
                         self.assertEqual(session.wait_exit(), 0, "exit status")
                     finally:
-                        end_program()
+                        session.end_program()
 
     def test_a_cancelled_log_off_changes_nothing(self):
         for reason in REASONS:
@@ -122,7 +111,7 @@ class EndOfSession(unittest.TestCase):
                         session.click(session.nc_point(HTCLOSE))
                         self.assertEqual(session.wait_exit(), 0, "exit status after closing")
                     finally:
-                        end_program()
+                        session.end_program()
 
 
 if __name__ == "__main__":

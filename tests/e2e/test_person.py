@@ -156,17 +156,6 @@ START_SHOW_STATES = [
 ]
 
 
-def end_program():
-    """Closes the program a test started, or one a failed test left behind."""
-    if not session.proc:
-        return
-    session.probe("close")
-    try:
-        session.wait_exit()
-    except AssertionError:
-        session.stop()
-        session.start()
-
 
 class StartShowStates(unittest.TestCase):
     """Started with each show state: a minimised start shows only the
@@ -184,11 +173,11 @@ class StartShowStates(unittest.TestCase):
     def test_each_start_up_show_state(self):
         for how, minimised, entry in START_SHOW_STATES:
             with self.subTest(start=how):
-                end_program()
+                session.end_program()
                 try:
                     self.start_restore_and_close(how, minimised, entry)
                 finally:
-                    end_program()
+                    session.end_program()
         session.launch()
 
     def start_restore_and_close(self, how, minimised, entry):
