@@ -70,7 +70,8 @@ class ClassInfo {
   std::vector<Method> methods_;
 };
 
-// Looks up a class by its registered name; nullptr when unknown.
+// Looks up a class by its registered name; nullptr when unknown. The
+// library's own classes are always known.
 const ClassInfo* FindClass(std::string_view name);
 // Makes a class known by name; registering it again does nothing. Throws if
 // another class is registered under the same name.

@@ -58,7 +58,7 @@ TEST(ClassRegistry, ANameBelongsToOneClass) {
     gui::RegisterComponentClass(TSecondButton::StaticClass());
     ADD_FAILURE() << "registered a second TButton";
   } catch (const gui::Error& e) {
-    EXPECT_EQ(std::string(e.what()), "two classes are registered as TButton");
+    EXPECT_EQ(std::string(e.what()), "class 'TButton': registered twice, by two classes");
   }
   EXPECT_EQ(gui::FindClass("TButton"), &gui::TButton::StaticClass());
 }

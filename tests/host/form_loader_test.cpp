@@ -325,7 +325,7 @@ std::vector<Fault> SemanticFaults() {
        "property 'ActiveControl' of 'FormMain': 'LabelCopyright' is a TLabel, not a TWinControl"},
       {"ActiveControl naming the form", set("FormMain", "ActiveControl", Value::Identifier("FormMain")),
        AtValue("FormMain", "ActiveControl"),
-       "property 'ActiveControl' of 'FormMain': a form cannot be its own active control ('FormMain')"},
+       "property 'ActiveControl' of 'FormMain': a form cannot be its own active control"},
       {"OnClick naming a missing handler", set("BtnTest", "OnClick", Value::Identifier("BtnGoneClick")),
        AtValue("BtnTest", "OnClick"),
        "property 'OnClick' of 'BtnTest': TFormMain has no published handler 'BtnGoneClick'"},

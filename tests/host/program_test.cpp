@@ -138,14 +138,53 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
 TEST(Program, WritesTheBannerOnceWhateverTheActivations) {
   std::vector<std::vector<std::string>> seen;
   auto record = [&](Person& person) { seen.push_back(ShownLines(person.Window())); };
-  auto result = RunProgram(
-      {record, [](Person& person) { person.SwitchAway(); }, [](Person& person) { person.SwitchBack(); }, record,
-       [](Person& person) { person.Minimize(); }, [](Person& person) { person.Restore(); }, record, Close()});
+  auto switch_back = [](Person& person) { person.SwitchBack(); };
+  auto result = RunProgram({record, [](Person& person) { person.SwitchAway(); }, switch_back, record,
+                            [](Person& person) { person.Minimize(); }, [](Person& person) { person.Restore(); }, record,
+                            switch_back, switch_back, record, Close()});
   ASSERT_EQ(result.status, 0);
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   for (const auto& lines : seen) EXPECT_EQ(lines, kBanner);
-  // Three activations in all, one banner.
-  EXPECT_EQ(std::count(result.screen.events.begin(), result.screen.events.end(), "activate"), 3);
+  // Five activations reported in all, two of them repeats of an activation
+  // already under way; one banner.
+  EXPECT_EQ(std::count(result.screen.events.begin(), result.screen.events.end(), "activate"), 5);
+}
+
+// The keys as the core decides them: Tab and Shift+Tab go round the tab
+// stops from any control, Enter presses the focused button and does nothing
+// in the log, Space presses only the button, Escape does nothing; and the
+// focus comes back to where it was after the window was away.
+TEST(Program, KeysMoveAndPressAsTheFormDecidesAndTheFocusComesBack) {
+  std::vector<std::string> focus;
+  auto see_focus = [&](Person& person) { focus.push_back(person.Window().focus); };
+  std::vector<std::string> lines;
+  auto result = RunProgram({see_focus,
+                            Press(Key::Tab),
+                            see_focus,
+                            Press(Key::Enter),
+                            Press(Key::Space),
+                            Press(Key::Escape),
+                            [](Person& person) { person.SwitchAway(); },
+                            [](Person& person) { person.SwitchBack(); },
+                            see_focus,
+                            Press(Key::Tab),
+                            see_focus,
+                            Press(Key::Enter),
+                            Press(Key::ShiftTab),
+                            see_focus,
+                            Press(Key::ShiftTab),
+                            see_focus,
+                            [](Person& person) { person.Minimize(); },
+                            [](Person& person) { person.Restore(); },
+                            see_focus,
+                            [&](Person& person) { lines = ShownLines(person.Window()); },
+                            Close()});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(focus,
+            (std::vector<std::string>{"BtnTest", "mLogger", "mLogger", "BtnTest", "mLogger", "BtnTest", "BtnTest"}));
+  // One press in all: Enter on the button; nothing from the log or Escape.
+  ASSERT_EQ(lines.size(), kBanner.size() + 1);
+  EXPECT_EQ(lines.back().rfind("TEST completed at ", 0), 0u) << lines.back();
 }
 
 TEST(Program, EachPressAppendsTheTickCountAfterTheBanner) {

@@ -65,7 +65,8 @@ TEST(ScaledToScreen, TakesAScreenWithNoPixelsPerInchAs96AndRefusesSizesPastAnInt
       gui::ScaledToScreen(value, 192);
       ADD_FAILURE() << "scaled";
     } catch (const gui::Error& e) {
-      EXPECT_STREQ(e.what(), "A stored size is too large for a screen of this many pixels per inch");
+      EXPECT_EQ(std::string(e.what()),
+                "stored size " + std::to_string(value) + ": too large for a screen of 192 pixels per inch");
     }
   }
 }

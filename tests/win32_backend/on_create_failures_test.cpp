@@ -218,7 +218,7 @@ TEST(StartUp, AFailureWithNoBackEndIsShownInAMessageBox) {
   const Case cases[] = {
       // With the system's text in the language it speaks.
       {"the window class is taken", nullptr,
-       L"Could not register the window class \"GuiApplicationWindow\" (RegisterClassEx failed) (error 1410: " +
+       L"window class 'GuiApplicationWindow': cannot be registered: RegisterClassEx failed (error 1410: " +
            SystemErrorText(ERROR_CLASS_ALREADY_EXISTS) + L")"},
       {"the back end cannot start", "cannot open the display", L"cannot open the display"},
       {"a message that is not UTF-8",
