@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/unit1/unit1.h"
 #include "backend_fixture.h"
 #include "gui/core/form_loader.h"
-#include "unit1/unit1.h"
 
 namespace gui::backend_test {
 
