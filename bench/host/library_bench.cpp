@@ -21,7 +21,7 @@
 #include "app/unit1/unit1.h"
 #include "gui/core/form_loader.h"
 #include "gui/core/resources.h"
-#include "heap_count.h"
+#include "tests/support/heap_count.h"
 
 namespace {
 

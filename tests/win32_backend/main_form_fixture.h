@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/unit1/unit1.h"
-#include "backend_fixture.h"
 #include "gui/core/form_loader.h"
+#include "tests/win32_backend/backend_fixture.h"
 
 namespace gui::backend_test {
 
