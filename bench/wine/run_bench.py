@@ -34,7 +34,9 @@ from winedesk.desktop import DESKTOP_SIZE  # noqa: E402
 from winedesk.session import Session, screenshot  # noqa: E402
 
 REPORT_TEMPLATE = os.path.join(HERE, "report-template.md")
-SESSION_NAME = "wine"  # the session's logs go to a folder of this name
+# The Wine session's logs: the probe's, each program start's, the desktop's set-up.
+LOGS = os.path.join(ROOT, "build", "bench")
+SESSION_NAME = "wine"  # the folder in LOGS, emptied at each start
 STRIP = "x86_64-w64-mingw32-strip"
 ANSWER_TIMEOUT = 120  # seconds for a probe's answer; a loaded machine answers slowly
 
@@ -181,7 +183,7 @@ def measure(args, subjects):
     runs = {name: [] for name, _ in subjects}
     load_before = os.getloadavg()
     began = time.monotonic()
-    session = Session(SESSION_NAME, program=args.program, probe=args.probe, artifacts=args.artifacts)
+    session = Session(SESSION_NAME, program=args.program, probe=args.probe, artifacts=LOGS)
     try:
         session.start()
         print("prefix ready in %.0f s" % (time.monotonic() - began), flush=True)
@@ -263,6 +265,7 @@ class Figures:
 
 
 def digits(unit, value):
+    """Decimal places for a figure in the first table."""
     return (0 if value >= 1000 else 1) if unit == "KiB" else 2 if value < 100 else 1
 
 
@@ -291,7 +294,7 @@ def target_table(args, figures, sizes):
         table.append("| %s | %.*f | %.*f | %s | %.2f | <= %.2f%s | %s |"
                      % (label, digits(unit, fl), fl, digits(unit, pr), pr, unit, ratio, target,
                         " " + note if note else "", v))
-    return table
+    return "\n".join(table)
 
 
 def detail_table(args, figures, subjects):
@@ -328,7 +331,7 @@ def detail_table(args, figures, subjects):
     drow("log lines after %d presses (banner included)" % args.memory_presses, "lines", lambda v: "%.0f" % v)
     cells("exit status", *(sorted({f["exit_status"] for f in figures.runs[name]}) for name in ("floor", "program")))
     cells("file sections (raw bytes)", *(", ".join("%s %d" % s for s in section_sizes(exe)) for _, exe in subjects))
-    return detail
+    return "\n".join(detail)
 
 
 def unpaired_ratios(args, figures):
@@ -360,7 +363,7 @@ def round_table(args, runs):
                       "%.*f ms" % (places, median([v["program"] for v in both])),
                       "%.2f" % median([v["program"] / v["floor"] for v in both])]
         spread.append("| %d | %s |" % (i, " | ".join(cells)))
-    return spread
+    return "\n".join(spread)
 
 
 # ---- the report ------------------------------------------------------------------
@@ -404,8 +407,7 @@ def write_report(args, measured, tables):
         rounds=args.rounds, starts=args.starts, press_runs=args.press_runs, presses=args.presses,
         memory_rounds=memory_rounds, memory_presses=args.memory_presses,
         start_count=args.rounds * (args.starts + args.press_runs), press_count=args.rounds * args.press_runs,
-        strip=STRIP, elapsed="%.0f" % measured.elapsed,
-        **{name: "\n".join(lines) if isinstance(lines, list) else lines for name, lines in tables.items()})
+        strip=STRIP, elapsed="%.0f" % measured.elapsed, **tables)
     if args.notes and os.path.isfile(args.notes):
         with open(args.notes) as f:
             text += "\n" + f.read().strip() + "\n"
@@ -434,9 +436,6 @@ def parse_args():
     ap.add_argument("--raw", help="JSON file to write every run's figures to")
     ap.add_argument("--out", help="Markdown file to write the results to")
     ap.add_argument("--notes", help="Markdown file whose text is added to the results")
-    ap.add_argument("--artifacts", default=os.path.join(ROOT, "build", "bench"),
-                    help="folder for the Wine session's logs (in %s/ there; default: %%(default)s)"
-                    % SESSION_NAME)
     return ap.parse_args()
 
 
@@ -451,7 +450,7 @@ def main():
     try:
         measured = measure(args, subjects)
     except (Unmeasurable, RuntimeError) as e:
-        print("could not measure: %s (logs in %s)" % (e, os.path.join(args.artifacts, SESSION_NAME)),
+        print("could not measure: %s (logs in %s)" % (e, os.path.join(LOGS, SESSION_NAME)),
               file=sys.stderr)
         return 1
     except KeyboardInterrupt:
@@ -470,11 +469,9 @@ def main():
         "spread": round_table(args, measured.runs),
         "private_source": " / ".join(figures.sources("private_source")),
     }
-    for name in ("table", "detail"):
+    for name in ("table", "detail", "unpaired"):
         print()
-        print("\n".join(tables[name]))
-    print()
-    print(tables["unpaired"])
+        print(tables[name])
     print("\nWine benchmark took %.0f s" % measured.elapsed)
 
     if args.out:
