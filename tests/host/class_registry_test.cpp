@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "app/unit1/unit1.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/controls.h"
 #include "gui/core/error.h"
 #include "gui/core/form.h"
-#include "unit1/unit1.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/unit1/unit1.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 #include "gui/core/form_loader.h"
@@ -18,7 +19,6 @@
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
-#include "unit1/unit1.h"
 
 namespace {
 

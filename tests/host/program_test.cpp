@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
+#include "app/unit1/unit1.h"
 #include "gui/backends/headless/headless_backend.h"
 #include "gui/core/application.h"
-#include "program.h"
-#include "unit1/unit1.h"
 
 namespace {
 
