@@ -177,6 +177,10 @@ class FormEvents {
   virtual void Deactivated(std::optional<std::size_t> focused) noexcept = 0;
   // The window itself took the keyboard focus, while it holds nothing to type into.
   virtual void FocusReturned() noexcept = 0;
+  // The window is now on a screen of `pixels_per_inch` (moved to another
+  // monitor, or the screen's scale changed); `suggested` is where the window
+  // system would put it, frame included, in screen pixels.
+  virtual void PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept = 0;
 
  protected:
   ~FormEvents() = default;
@@ -229,6 +233,16 @@ class FormPeer : public ControlPeer {
  public:
   // The window's outer size, frame included, as the window system made it.
   virtual Size FrameSize() const = 0;
+  // What the frame adds to the client area's width and height.
+  virtual Size FrameThickness() const = 0;
+  // Pixels per inch of the screen the window is on.
+  virtual int PixelsPerInch() const = 0;
+  // The part of that screen a window may take (without the taskbar), in screen pixels.
+  virtual Bounds WorkArea() const = 0;
+  // The layout is now made for `pixels_per_inch` (below the screen's when the
+  // window is scaled down to fit it): the controls' font follows it, and the
+  // window's icons follow the screen the window is on.
+  virtual void SetLayoutPixelsPerInch(int pixels_per_inch) = 0;
   // The native control `control` describes, on this window, at the next
   // position; it reports to `events`.
   virtual std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) = 0;

@@ -67,6 +67,11 @@ void TControl::MoveTo(int left, int top) {
   BoundsChanged();
 }
 
+void TControl::Rescale(int pixels_per_inch) {
+  pixels_per_inch_ = pixels_per_inch;
+  BoundsChanged();
+}
+
 void TControl::BoundsChanged() {
   if (peer_) peer_->SetBounds(ScreenBounds());
 }

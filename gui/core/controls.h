@@ -61,6 +61,8 @@ class TControl : public TComponent {
   friend class TForm;  // makes its controls' native sides
 
   void BoundsChanged();
+  // Laid out for `pixels_per_inch` from now on; the native side follows.
+  void Rescale(int pixels_per_inch);
 
   int left_ = 0;
   int top_ = 0;

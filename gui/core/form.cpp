@@ -81,18 +81,55 @@ void TForm::CreateWindowAndControls(Backend& backend) {
   FormPeer& window = *created;
   SetPeer(std::move(created), pixels_per_inch);
   window_ = &window;
-  if (position_ == TPosition::poScreenCenter) {
-    // Kept as the form's place: later changes of its size leave it there.
-    const Point place = CentredOn(backend.ScreenSize(), window.FrameSize());
-    MoveTo(place.left, place.top);
-  }
+  FitToScreen(window.PixelsPerInch(), {Left(), Top()}, position_ == TPosition::poScreenCenter, backend.ScreenSize());
   CreateControls(window);
+}
+
+void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, Size screen) {
+  FormPeer& window = *window_;
+  const Bounds work = window.WorkArea();
+  const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, window.FrameThickness(),
+                                          Size{work.width, work.height}, screen_pixels_per_inch);
+  window.SetLayoutPixelsPerInch(layout);
+  if (layout != PixelsPerInch()) Rescale(layout);
+  const Size frame = window.FrameSize();
+  if (centred) place = CentredOn(screen, frame);
+  if (!Inside(work, place, frame)) {
+    if (centred) {
+      const Point in_work = CentredOn(Size{work.width, work.height}, frame);
+      place = {work.left + in_work.left, work.top + in_work.top};
+    }
+    place = MovedInside(work, place, frame);
+  }
+  // Kept as the form's place: later changes of its size leave it there.
+  if (place != Point{Left(), Top()}) MoveTo(place.left, place.top);
+}
+
+void TForm::Rescale(int pixels_per_inch) {
+  TControl::Rescale(pixels_per_inch);
+  for (std::size_t i = 0; i < ComponentCount(); ++i) {
+    if (auto* control = dynamic_cast<TControl*>(&Component(i)); control != nullptr && control->Peer() != nullptr) {
+      control->Rescale(pixels_per_inch);
+    }
+  }
+}
+
+void TForm::PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept {
+  if (window_ == nullptr) return;
+  try {
+    // The layout comes from the stored one, never the last scaled one: no
+    // rounding piles up. The window's pixels per inch are already the new ones.
+    MoveTo(suggested.left, suggested.top);
+    FitToScreen(pixels_per_inch, {suggested.left, suggested.top}, false, {});
+  } catch (...) {
+    ReportFailure(*this);
+  }
 }
 
 void TForm::CreateControls(FormPeer& window) {
   const TabCycle cycle = TabCycleOf(*this);
-  const int pixels_per_inch = PixelsPerInch();
-  std::vector<const TControl*> created;  // a control's position on the window is its place here
+  const int pixels_per_inch = PixelsPerInch();  // the layout's, as FitToScreen chose it
+  std::vector<const TControl*> created;         // a control's position on the window is its place here
   std::vector<InputRules> input;
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
     auto* control_pointer = dynamic_cast<TControl*>(&Component(i));

@@ -73,6 +73,9 @@ class TForm : public TWinControl, public FormEvents {
   void Activated() noexcept override;
   void Deactivated(std::optional<std::size_t> focused) noexcept override;
   void FocusReturned() noexcept override;
+  // Lays the window out again from the stored layout for its new screen, at
+  // the place the window system suggests; a failure goes to the application.
+  void PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept override;
 
  protected:
   // The window's place on the screen is not scaled; its client area is.
@@ -80,6 +83,15 @@ class TForm : public TWinControl, public FormEvents {
 
  private:
   void CreateControls(FormPeer& window);
+  // The window and every control laid out from the stored layout for the
+  // screen the window is on, of `screen_pixels_per_inch`, at `place` (or
+  // centred on a screen of size `screen`): at the screen's pixels per inch,
+  // or fewer where the window would not fit the screen's work area; and
+  // moved inside the work area (centred in it, if centred) where it would
+  // stick out.
+  void FitToScreen(int screen_pixels_per_inch, Point place, bool centred, Size screen);
+  // Every place and size from the stored ones, at `pixels_per_inch`.
+  void Rescale(int pixels_per_inch);
   // Gives the focus to the control that had it last; a failure goes to the application.
   void RestoreFocus() noexcept;
 

@@ -136,6 +136,10 @@ struct PlainWindow final : gui::FormPeer {
   void SetText(const std::string&) override {}
   void SetBounds(const gui::Bounds&) override {}
   gui::Size FrameSize() const override { return {}; }
+  gui::Size FrameThickness() const override { return {}; }
+  int PixelsPerInch() const override { return 96; }
+  gui::Bounds WorkArea() const override { return {0, 0, 1024, 768}; }
+  void SetLayoutPixelsPerInch(int) override {}
   std::unique_ptr<gui::ControlPeer> CreateControl(const gui::ControlDescription&, gui::ControlEvents&) override {
     return std::make_unique<PlainPeer>();
   }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "backend_fixture.h"
 #include "gui/core/controls.h"
 #include "tests/support/check_box.h"
+#include "tests/win32_backend/backend_fixture.h"
 
 namespace {
 

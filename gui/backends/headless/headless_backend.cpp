@@ -65,6 +65,10 @@ class HeadlessFormPeer final : public FormPeer, private RecordIndex {
   }
   // No frame: the window is its client area.
   Size FrameSize() const override { return {WindowRecord().client_width, WindowRecord().client_height}; }
+  Size FrameThickness() const override { return {}; }
+  int PixelsPerInch() const override { return screen_.pixels_per_inch; }
+  Bounds WorkArea() const override { return screen_.work_area; }
+  void SetLayoutPixelsPerInch(int pixels_per_inch) override { WindowRecord().layout_pixels_per_inch = pixels_per_inch; }
 
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override {
     ControlState state;
@@ -218,6 +222,13 @@ class HeadlessBackend : public Backend, private Person {
     State().visible = false;
     State().closed = true;
     screen_.events.push_back("close");
+  }
+
+  void MoveToScreen(int pixels_per_inch, const Bounds& work_area, const Bounds& suggested) override {
+    screen_.pixels_per_inch = pixels_per_inch;
+    screen_.work_area = work_area;
+    screen_.events.push_back("pixels per inch " + std::to_string(pixels_per_inch));
+    forms_[window_].events->PixelsPerInchChanged(pixels_per_inch, suggested);
   }
 
   void LogOff() override {

@@ -31,6 +31,7 @@ struct WindowState {
   int client_width = 0, client_height = 0;
   FormFrame frame;
   int icon_width = 0, icon_height = 0;
+  int layout_pixels_per_inch = 0;      // what the core laid the window out for
   ControlArrangement arrangement;      // as the core gave it: controls by position
   std::vector<std::string> order;      // names of the controls in the window's order
   std::vector<std::string> tab_cycle;  // the tab stops among them, in that order
@@ -65,6 +66,9 @@ class Person {
   virtual void Close() = 0;
   // The person logs off: the session's end reaches the program.
   virtual void LogOff() = 0;
+  // The window moves to a screen of `pixels_per_inch`, whose work area is
+  // `work_area`; the window system suggests the outer bounds `suggested`.
+  virtual void MoveToScreen(int pixels_per_inch, const Bounds& work_area, const Bounds& suggested) = 0;
   virtual const WindowState& Window() const = 0;
 };
 
@@ -72,6 +76,8 @@ class Person {
 // after; it outlives the back end.
 struct Screen {
   int pixels_per_inch = 96;
+  // Where windows may go: the whole screen unless a test leaves room for a taskbar.
+  Bounds work_area{0, 0, kScreenWidth, kScreenHeight};
 
   // Played in order once the main window is shown and active; the run ends
   // when the window is closed or the script runs out.
