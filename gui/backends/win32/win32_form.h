@@ -59,6 +59,8 @@ class FormWindow final : public FormPeer {
   Backend& OwnerBackend();
 
  private:
+  // Throws the last system error as what went wrong with this window.
+  [[noreturn]] void Fail(const char* what) const;
   void SetClientSize(int width, int height);
   // The position of the control with the keyboard focus, if one of this window's has it.
   std::optional<std::size_t> FocusedPosition() const;
