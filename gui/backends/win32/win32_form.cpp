@@ -158,8 +158,8 @@ void FormWindow::FocusControl(std::optional<std::size_t> control) {
   if (GetFocus() != target) SetFocus(target);
 }
 
-void FormWindow::Show() {
-  ShowWindow(handle_, SW_SHOWNORMAL);
+void FormWindow::Show(bool activate) {
+  ShowWindow(handle_, activate ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
   // The activation put the focus where the core said, unless the window
   // system activated the window before it was ready to take the focus.
   if (focus_ != nullptr && GetActiveWindow() == handle_ && GetFocus() != focus_) SetFocus(focus_);
