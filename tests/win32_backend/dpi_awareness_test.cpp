@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,11 +163,10 @@ TEST(DpiAwareness, IsDeclaredBeforeTheFirstWindow) {
     ASSERT_TRUE(hook != nullptr) << "SetWindowsHookEx";
     c.start();
     UnhookWindowsHookEx(hook);
-    const Seen declared{"context per-monitor v2", "context per-monitor", "system"};
-    ASSERT_GT(g_seen.size(), declared.size()) << c.name << ": no window made";
-    EXPECT_EQ(Seen(g_seen.begin(), g_seen.begin() + static_cast<std::ptrdiff_t>(declared.size())), declared)
-        << c.name << ": what came first";
-    EXPECT_EQ(g_seen[declared.size()], "window") << c.name;
+    const auto first_window = std::find(g_seen.begin(), g_seen.end(), "window");
+    ASSERT_TRUE(first_window != g_seen.end()) << c.name << ": no window made";
+    EXPECT_EQ(Seen(g_seen.begin(), first_window), Seen({"context per-monitor v2", "context per-monitor", "system"}))
+        << c.name << ": what was declared before the first window";
   }
 }
 
