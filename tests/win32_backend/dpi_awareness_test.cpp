@@ -72,7 +72,10 @@ TEST(DpiAwareness, FallsBackInOrderWhenACallIsMissingOrRefused) {
   const DpiAwarenessCalls before_1703{nullptr, SetAwareness, SetAware};
   const DpiAwarenessCalls before_8_1{nullptr, nullptr, SetAware};
   const Case cases[] = {
-      {"per-monitor v2 accepted", kAllCalls, {true, true, true, true}, {"context per-monitor v2"},
+      {"per-monitor v2 accepted",
+       kAllCalls,
+       {true, true, true, true},
+       {"context per-monitor v2"},
        DpiAwareness::kPerMonitorV2},
       {"v2 refused, v1 accepted",
        kAllCalls,
@@ -89,7 +92,10 @@ TEST(DpiAwareness, FallsBackInOrderWhenACallIsMissingOrRefused) {
        {false, false, false, true},
        {"context per-monitor v2", "context per-monitor", "system"},
        DpiAwareness::kSystem},
-      {"no context call: shcore's per-monitor", before_1703, {true, true, true, true}, {"shcore per-monitor"},
+      {"no context call: shcore's per-monitor",
+       before_1703,
+       {true, true, true, true},
+       {"shcore per-monitor"},
        DpiAwareness::kPerMonitor},
       {"no context call, shcore's refused",
        before_1703,

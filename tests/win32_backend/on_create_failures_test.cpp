@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "backend_fixture.h"
-#include "message_box_watcher.h"
 #include "gui/core/application.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 #include "gui/core/form.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_writer.h"
+#include "message_box_watcher.h"
 
 namespace {
 

@@ -17,7 +17,8 @@ void ShowFailureWithoutBackend(const std::string& title, const std::string& mess
     // Perhaps the process's first window: as crisp as the program's would be.
     win32::DeclareDpiAwareness(win32::startup_dpi_awareness_calls());
     // No window to belong to: in front of whatever the person is doing.
-    win32::failure_message_box(nullptr, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK | MB_SETFOREGROUND | MB_TASKMODAL);
+    win32::failure_message_box(nullptr, text.c_str(), caption.c_str(),
+                               MB_ICONERROR | MB_OK | MB_SETFOREGROUND | MB_TASKMODAL);
   } catch (...) {
     // Out of memory: standard error has it; nothing else is left to tell the person with.
   }
