@@ -75,9 +75,12 @@ class ForegroundHolder {
     }
     CloseHandle(started.hThread);
     process_ = started.hProcess;
-    for (int waited_ms = 0; waited_ms < 20000 && window_ == nullptr; waited_ms += 20) {
+    // Held once it has kept the foreground for half a second: its start is over.
+    int held_ms = 0;
+    for (int waited_ms = 0; waited_ms < 20000 && held_ms < 500; waited_ms += 20) {
       const HWND window = FindWindowW(L"ForegroundHolder", nullptr);
-      if (window != nullptr && GetForegroundWindow() == window) window_ = window;
+      held_ms = window != nullptr && GetForegroundWindow() == window ? held_ms + 20 : 0;
+      if (held_ms >= 500) window_ = window;
       Sleep(20);
     }
   }

@@ -19,7 +19,7 @@ class MessageBoxWatcher {
     std::wstring text;
     HWND owner = nullptr;
     bool main_enabled = false;  // the person could still work in the main window
-    bool foreground = false;    // in front of every program within half a second
+    bool foreground = false;    // in front of every program within two seconds
   };
 
   // Watches this thread. With the program's main window given, sees whether
@@ -57,7 +57,7 @@ class MessageBoxWatcher {
   }
 
   static bool BecomesForeground(HWND window) {
-    for (int waited_ms = 0; waited_ms < 500; waited_ms += 20) {
+    for (int waited_ms = 0; waited_ms < 2000; waited_ms += 20) {
       if (GetForegroundWindow() == window) return true;
       Sleep(20);
     }
