@@ -214,9 +214,13 @@ class StartShowStates(unittest.TestCase):
                                 "state after a minimised start: %s" % state)
                 time.sleep(0.1)
             if not_activated:
-                session.key("o", "k")
-                session.wait_until("the person's typing in the person's window", lambda p: p["typed"] == "ok", 10,
-                                   "person")
+                # Typed wherever the keyboard is now: Wine gives it to the X
+                # window of the window it activates (session.key would move it).
+                focus = session.xdo("getwindowfocus", "-f").strip()
+                focus_name = session.xdo("getwindowname", focus).strip()
+                session.xdo("key", "o", "k")
+                session.wait_until("the person's typing in the person's window (the keyboard on the X window %s, %r)"
+                                   % (focus, focus_name), lambda p: p["typed"] == "ok", 10, "person")
                 self.check_the_person_keeps_working(how)
                 session.probe("person", "stop")
             self.assertEqual(session.text()["text"], "", "the log before the window was ever active")
