@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "gui/core/bitmap.h"
 #include "gui/core/controls.h"
@@ -63,9 +62,6 @@ class TForm : public TWinControl, public FormEvents {
   void CreateWindowAndControls(Backend& backend);
   FormPeer* Window() const { return window_; }
 
-  // Between an activation and the next deactivation.
-  bool Active() const { return active_; }
-
   // The focus goes back to the control that had it when the window was last
   // deactivated (where the tab cycle starts, the first time); OnActivate runs
   // once per becoming active, however often the window system reports it.
@@ -96,7 +92,7 @@ class TForm : public TWinControl, public FormEvents {
   void RestoreFocus() noexcept;
 
   FormPeer* window_ = nullptr;  // the peer, as the window it is
-  bool active_ = false;
+  bool active_ = false;         // between an activation and the next deactivation
   // The control, by its position on the window, that gets the focus when
   // the window is activated.
   std::optional<std::size_t> focus_;

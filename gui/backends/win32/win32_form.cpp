@@ -140,7 +140,7 @@ std::unique_ptr<ControlPeer> FormWindow::CreateControl(const ControlDescription&
 void FormWindow::ArrangeControls(const ControlArrangement& arrangement) {
   HWND previous = HWND_TOP;
   for (const std::size_t position : arrangement.order) {
-    const HWND window = controls_.at(position);
+    const HWND window = controls_[position];  // the core names only controls made here
     SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     previous = window;
   }
