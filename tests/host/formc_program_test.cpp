@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -530,6 +531,260 @@ TEST_F(FormcProgram, NamesOfOpenDescriptorsAreNeverRenamedOver) {
     fs::remove(dir_ / "-");
     EXPECT_EQ(Entries(), Names{"log.txt"});
   }
+}
+
+// A replaced output keeps its permissions, its owner and group, and its
+// other names: a file with hard links is written over in place, so that
+// every name sees the new bytes.
+TEST_F(FormcProgram, AReplacedOutputKeepsItsModeOwnerAndLinks) {
+  const std::string form = Quoted(kUnitDir / "unit1.form");
+  const Bytes stream = ReadBytes(FORM_STREAM_PATH);
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool other_owner;  // owned by another user and group (root only)
+    bool hard_link;
+  };
+  const Case cases[] = {
+      {"a file only its owner reads", 0600, false, false},
+      {"a file all may run", 0755, false, false},
+      {"a file of another owner and group", 0640, true, false},
+      {"a file with another name", 0600, false, true},
+      {"a file of another owner with another name", 0604, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_owner && !root) continue;  // only root may give a file away
+    const ScratchFolder scratch("formc_test_keeps");
+    const fs::path out = scratch.path() / "out.bin";
+    WriteText(out, "older");
+    ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(out.c_str(), 4321, 4322), 0);
+    }
+    if (c.hard_link) fs::create_hard_link(out, scratch.path() / "other-name");
+    struct stat before {};
+    ASSERT_EQ(::stat(out.c_str(), &before), 0);
+    std::string errors;
+    ASSERT_EQ(Run(form + " --stream " + Quoted(out), &errors), 0) << errors;
+    struct stat after {};
+    ASSERT_EQ(::stat(out.c_str(), &after), 0);
+    EXPECT_TRUE(ReadBytes(out) == stream);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (c.hard_link) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_TRUE(ReadBytes(scratch.path() / "other-name") == stream);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.hard_link ? Names({"other-name", "out.bin"}) : Names({"out.bin"}));
+  }
+}
+
+// When an output cannot take its target's place (a file the system keeps
+// from being replaced: chattr +i, which only root may set), the outputs
+// already in place get their old bytes back: the replaced file itself, or
+// the old bytes written back in place for a file with another name.
+TEST_F(FormcProgram, AFailedRenamePutsBackTheOutputsAlreadyInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file immutable";
+  for (const bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "the first output with another name" : "the first output a file of one name");
+    const ScratchFolder scratch("formc_test_put_back");
+    const fs::path& d = scratch.path();
+    WriteText(d / "out.bin", "older stream");
+    if (hard_link) fs::create_hard_link(d / "out.bin", d / "other-name");
+    WriteText(d / "out.cpp", "older C++");
+    if (std::system(("chattr +i " + Quoted(d / "out.cpp") + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "this file system does not take chattr +i";
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat((d / "out.bin").c_str(), &before), 0);
+    const auto snapshot = Walk(d);
+    std::string errors;
+    EXPECT_EQ(Run(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(d / "out.bin") + " --cpp " +
+                      Quoted(d / "out.cpp"),
+                  &errors),
+              1);
+    std::system(("chattr -i " + Quoted(d / "out.cpp")).c_str());
+    EXPECT_EQ(errors, "formc: cannot write '" + (d / "out.cpp").string() + "': Operation not permitted\n");
+    EXPECT_TRUE(Walk(d) == snapshot) << ::testing::PrintToString(Walk(d));
+    struct stat after {};
+    ASSERT_EQ(::stat((d / "out.bin").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not the very file put back";
+  }
+}
+
+// Each target is checked again just before the first takes its place: one
+// swapped meanwhile (for a folder, for another file) is refused, with
+// nothing changed. formc is held on a standard output nobody reads yet,
+// after its temporary files are written, while the swap is made.
+TEST_F(FormcProgram, EveryTargetIsCheckedAgainBeforeAnyTakesItsPlace) {
+  using Swap = std::function<void(const fs::path&)>;
+  struct Case {
+    const char* name;
+    bool existed;
+    Swap swap;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {"swapped for a folder", true,
+       [](const fs::path& out) {
+         fs::remove(out);
+         fs::create_directory(out);
+       },
+       "it was replaced while formc worked"},
+      {"swapped for another file", true,
+       [](const fs::path& out) {
+         fs::rename(out.parent_path() / "other", out);
+       },
+       "it was replaced while formc worked"},
+      {"made meanwhile", false, [](const fs::path& out) { WriteText(out, "someone else's"); },
+       "it was made by something else while formc worked"},
+      {"swapped for a link", true,
+       [](const fs::path& out) {
+         fs::remove(out);
+         fs::create_symlink("other", out);
+       },
+       "its links changed while formc worked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchFolder scratch("formc_test_check_again");
+    const fs::path out = scratch.path() / "out.bin";
+    if (c.existed) WriteText(out, "older");
+    WriteText(scratch.path() / "other", "another file");
+    int full_pipe[2];
+    ASSERT_EQ(::pipe(full_pipe), 0);
+    const Started run =
+        Start(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(out) + " --cpp -", {.output_fd = full_pipe[1]});
+    ::close(full_pipe[1]);
+    bool begun = false;
+    for (int i = 0; i < 2000 && !begun; ++i) {
+      for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        begun = begun || entry.path().filename().string().rfind(".out.bin.", 0) == 0;
+      }
+      if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(begun) << "no temporary file appeared";
+    // Its temporary file is written before the standard output, which it
+    // is now writing: give it time to fill the pipe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.swap(out);
+    auto swapped = Walk(scratch.path());
+    std::erase_if(swapped, [](const auto& entry) { return entry.first.rfind(".out.bin.", 0) == 0; });
+    char buffer[1 << 16];
+    while (::read(full_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(full_pipe[0]);
+    std::string errors;
+    EXPECT_EQ(Finish(run, &errors), 1);
+    EXPECT_NE(errors.find("cannot write '" + out.string() + "': " + c.fragment), std::string::npos) << errors;
+    EXPECT_TRUE(Walk(scratch.path()) == swapped) << ::testing::PrintToString(Walk(scratch.path()));
+  }
+}
+
+// An output name as long as a folder takes (255 bytes) is written: the
+// hidden temporary file's name is cut to fit. One byte more is the
+// system's refusal.
+TEST_F(FormcProgram, WritesAnOutputOfTheLongestNameAFolderTakes) {
+  const std::string form = Quoted(kUnitDir / "unit1.form");
+  for (const std::size_t size : {250u, 255u}) {
+    SCOPED_TRACE(size);
+    const fs::path out = dir_ / std::string(size, 'n');
+    std::string errors;
+    EXPECT_EQ(Run(form + " --stream " + Quoted(out), &errors), 0) << errors;
+    EXPECT_TRUE(ReadBytes(out) == ReadBytes(FORM_STREAM_PATH));
+    EXPECT_EQ(Entries(), Names{out.filename().string()});
+    fs::remove(out);
+  }
+  std::string errors;
+  EXPECT_EQ(Run(form + " --stream " + Quoted(dir_ / std::string(256, 'n')), &errors), 1);
+  EXPECT_NE(errors.find("File name too long"), std::string::npos) << errors;
+  EXPECT_EQ(Entries(), Names{});
+}
+
+// "-" as the input is the standard input, for compile and dump; its
+// pictures are found in the current folder, its faults named <stdin>; an
+// output that is the file the standard input reads is refused.
+TEST_F(FormcProgram, ReadsTheStandardInputForADash) {
+  const fs::path form = kUnitDir / "unit1.form";
+  const Bytes stream = ReadBytes(FORM_STREAM_PATH);
+  std::string errors;
+  ASSERT_EQ(Run("--stream=" + Path("out.bin") + " -", {.errors = &errors, .folder = kUnitDir, .input = form}), 0)
+      << errors;
+  EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == stream);
+  // Through a pipe too, not only a file.
+  ASSERT_EQ(Run("dump - -o " + Path("out.form"), {.errors = &errors, .input = dir_ / "out.bin"}), 0) << errors;
+  EXPECT_NE(ReadText(dir_ / "out.form").find("object FormMain: TFormMain"), std::string::npos);
+  ASSERT_EQ(Run("- --check < " + Path("out.form") + " && cat " + Path("out.form") + " | " +
+                    ShellWord(FORMC_PATH) + " - --check",
+                &errors),
+            0)
+      << errors;
+  WriteText(dir_ / "bad.form", "object A: TA\n  Left = 1\n  Left = 2\nend\n");
+  EXPECT_EQ(Run("- --check", {.errors = &errors, .input = dir_ / "bad.form"}), 1);
+  EXPECT_EQ(errors, "<stdin>:3:3: property 'Left' is set twice\n");
+  const auto before = Snapshot();
+  EXPECT_EQ(Run("- --stream " + Path("bad.form"), {.errors = &errors, .input = dir_ / "bad.form"}), 1);
+  EXPECT_EQ(errors, "formc: cannot write '" + (dir_ / "bad.form").string() +
+                        "': it is the form description that formc reads from the standard input\n");
+  EXPECT_EQ(Run("dump - -o " + Path("out.bin"), {.errors = &errors, .input = dir_ / "out.bin"}), 1);
+  EXPECT_NE(errors.find("it is the stored form that formc reads from the standard input"), std::string::npos)
+      << errors;
+  EXPECT_TRUE(Snapshot() == before);
+}
+
+// A pipe (FIFO) named as an input is refused at once, never opened to wait
+// for a writer: the form, a picture, the file to dump.
+TEST_F(FormcProgram, RefusesAPipeAsAnInputAtOnce) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  WriteText(dir_ / "picture.form", "object A: TA\n  Icon.Data = bitmap 'fifo'\nend\n");
+  struct Case {
+    std::string arguments;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {Path("fifo") + " --check", "cannot read the form description '" + (dir_ / "fifo").string() + "': it is a pipe"},
+      {Path("picture.form") + " --check", "cannot read the picture '" + (dir_ / "fifo").string() + "': it is a pipe"},
+      {"dump " + Path("fifo"), "cannot read the stored form '" + (dir_ / "fifo").string() + "': it is a pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    std::string errors;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(c.arguments, {.errors = &errors, .seconds = 5}), 1);  // 142: it waited
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+  }
+}
+
+// --help and --version print on the standard output and exit 0, in the
+// shape help2man reads; the version is the project's, from CMake.
+TEST_F(FormcProgram, PrintsItsHelpAndVersion) {
+  std::string errors;
+  ASSERT_EQ(Run("--help", {.errors = &errors, .output = dir_ / "help"}), 0);
+  EXPECT_EQ(errors, "");
+  const std::string help = ReadText(dir_ / "help");
+  EXPECT_EQ(help.rfind("Usage: formc [OPTION]... FORM\n  or:  formc dump [OPTION]... FILE\n", 0), 0u) << help;
+  for (const char* option : {"--stream=FILE", "--cpp=FILE", "--check", "-o, --output=FILE", "--form=NAME", "--help",
+                             "--version", "Exit status:"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  ASSERT_EQ(Run("dump --help", {.errors = &errors, .output = dir_ / "dump-help"}), 0);
+  EXPECT_EQ(ReadText(dir_ / "dump-help"), help);
+
+  const std::string cmake = ReadText(fs::path(SOURCE_DIR) / "CMakeLists.txt");
+  const std::string marker = "project(win64_test VERSION ";
+  const std::size_t at = cmake.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  const std::string version = cmake.substr(at + marker.size(), cmake.find(' ', at + marker.size()) - at - marker.size());
+  ASSERT_EQ(Run("--version", {.errors = &errors, .output = dir_ / "version"}), 0);
+  EXPECT_EQ(ReadText(dir_ / "version"), "formc " + version + "\n");
 }
 
 // SIGINT, SIGTERM or SIGHUP while formc works: its temporary files go, every

@@ -200,6 +200,12 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path) {
   return IdentityOf(info);
 }
 
+std::optional<FileIdentity> IdentifyStandardInput() {
+  struct stat info {};
+  if (::fstat(STDIN_FILENO, &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
+
 std::vector<std::uint8_t> ReadPlainFile(const std::filesystem::path& path, std::size_t limit, const char* what,
                                         FileRead* read) {
   const std::string name = Quoted(path.string());

@@ -52,6 +52,8 @@ struct FileRead {
 
 // The file `path` names, through any link, if there is one.
 std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path);
+// The file the standard input reads, if it is open.
+std::optional<FileIdentity> IdentifyStandardInput();
 
 // A file formc cannot take; the message names it and says why.
 class InputError : public std::runtime_error {

@@ -67,15 +67,22 @@ std::vector<Output> MakeOutputs(const std::vector<std::pair<const char*, std::st
 void RefuseToReplace(const std::vector<Output>& outputs, const formc::FileRead& input, const std::string& what) {
   for (const Output& output : outputs) {
     if (output.file->identity() == input.identity) {
-      throw formc::OutputError("cannot write " + output.file->Described() + ": it is the " + what + " " +
-                               formc::Quoted(input.path.string()) + " that formc reads");
+      std::string message = "cannot write " + output.file->Described() + ": it is the " + what;
+      if (input.path == formc::kStandardStream) {
+        message += " that formc reads from the standard input";
+      } else {
+        message += ' ';
+        message += formc::Quoted(input.path.string());
+        message += " that formc reads";
+      }
+      throw formc::OutputError(message);
     }
   }
 }
 
 void RefuseToReplaceInput(const std::vector<Output>& outputs, const std::string& input, const std::string& what) {
-  if (input == formc::kStandardStream) return;  // checked once it is read, by what it is
-  if (const auto identity = formc::IdentifyFile(input)) RefuseToReplace(outputs, {input, *identity}, what);
+  const auto identity = input == formc::kStandardStream ? formc::IdentifyStandardInput() : formc::IdentifyFile(input);
+  if (identity) RefuseToReplace(outputs, {input, *identity}, what);
 }
 
 int Compile(const formc::CommandLine& line) {
