@@ -174,12 +174,11 @@ void PrintTimes() {
                });
                return std::pair{file.size(), seconds};
              });
-  PrintCurve("formc FORM: compiling a description of values of every kind", "groups", {350, 1400, 5600},
-             [](int count) {
-               const std::string text = MixedDescription(count);
-               const double seconds = Seconds([&] { Compiled(text); });
-               return std::pair{text.size(), seconds};
-             });
+  PrintCurve("formc FORM: compiling a description of values of every kind", "groups", {350, 1400, 5600}, [](int count) {
+    const std::string text = MixedDescription(count);
+    const double seconds = Seconds([&] { Compiled(text); });
+    return std::pair{text.size(), seconds};
+  });
   PrintCurve("formc dump: the stored form of that description", "groups", {350, 1400, 5600}, [](int count) {
     const Bytes stream = Compiled(MixedDescription(count));
     const double seconds = Seconds([&] { formc::PrintForm(formc::FindStoredForm(stream, "mixed.bin").root); });

@@ -149,7 +149,8 @@ std::string HiddenPattern(const std::filesystem::path& folder, const std::string
   long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (longest <= 0) longest = NAME_MAX;
   constexpr std::size_t kAround = 8;  // the dot before, ".XXXXXX" after
-  const std::size_t room = static_cast<std::size_t>(longest) > kAround ? static_cast<std::size_t>(longest) - kAround : 0;
+  const std::size_t room =
+      static_cast<std::size_t>(longest) > kAround ? static_cast<std::size_t>(longest) - kAround : 0;
   std::string hidden = ".";
   hidden.append(target_name, 0, room);
   hidden += ".XXXXXX";
