@@ -971,6 +971,8 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
   Bytes several = FormRecord("TA", small);
   const Bytes second = FormRecord("TB", SmallForm("TB"));
   several.insert(several.end(), second.begin(), second.end());
+  Bytes many;
+  for (int i = 0; i < 25; ++i) Append(many, FormRecord(std::string(1, 'T').append(std::to_string(i)), small));
   const Case cases[] = {
       {"empty file", {}, "in.bin': an empty file: a stored form starts with \"TPF0\", a program file with \"MZ\""},
       {"neither kind", {'h', 'i'}, "in.bin': not a stored form"},
@@ -1015,6 +1017,9 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
        "in.bin': it carries 2: 'TA', 'TA'; choose one with --form NAME"},
       {"several forms, none chosen", ProgramFile({{".forms", several}}),
        "in.bin': it carries 2: 'TA', 'TB'; choose one with --form NAME"},
+      {"many forms, none chosen", ProgramFile({{".forms", many}}),
+       "in.bin': it carries 25: 'T0', 'T1', 'T2', 'T3', 'T4', 'T5', 'T6', 'T7', 'T8', 'T9', 'T10', 'T11', 'T12', "
+       "'T13', 'T14', 'T15', 'T16', 'T17', 'T18', 'T19' and 5 more; choose one with --form NAME"},
       {"a form chosen that is not there", ProgramFile({{".forms", several}}),
        "in.bin': it carries no stored form named 'TC'; it carries 2: 'TA', 'TB'", "--form TC"},
   };
