@@ -71,11 +71,13 @@ std::string MixedDescription(int units) {
 
 Bytes Compiled(const std::string& text) { return gui::stream::WriteStream(formc::ParseForm(text, "mixed.form", ".")); }
 
+constexpr std::size_t kHeaders = 0x40 + 4 + 20 + 40;
+
 // A program file as far as formc reads one: the DOS header, "PE", a COFF
-// header and a section table of one section, the form section, `section`.
-Bytes ProgramFile(const Bytes& section) {
-  constexpr std::size_t kHeaders = 0x40 + 4 + 20 + 40;
-  Bytes file(kHeaders + section.size(), 0);
+// header and a section table of one section, the form section, of
+// `section_size` zero bytes from kHeaders on.
+Bytes ProgramFile(std::size_t section_size) {
+  Bytes file(kHeaders + section_size, 0);
   file[0] = 'M';
   file[1] = 'Z';
   auto u32 = [&](std::size_t at, std::size_t value) {
@@ -87,9 +89,14 @@ Bytes ProgramFile(const Bytes& section) {
   file[0x46] = 1;  // one section
   const std::size_t header = 0x40 + 4 + 20;
   for (std::size_t i = 0; i < formc::kFormSection.size(); ++i) file[header + i] = formc::kFormSection[i];
-  u32(header + 8, section.size());
-  u32(header + 16, section.size());
+  u32(header + 8, section_size);
+  u32(header + 16, section_size);
   u32(header + 20, kHeaders);
+  return file;
+}
+
+Bytes ProgramFile(const Bytes& section) {
+  Bytes file = ProgramFile(section.size());
   std::copy(section.begin(), section.end(), file.begin() + kHeaders);
   return file;
 }
@@ -106,15 +113,24 @@ Bytes Record(const std::string& name, const Bytes& stream) {
   return record;
 }
 
-// A form section of `count` small forms, TF0 to TF<count-1>.
+// The name of the `i`th of many forms: TF0000000 on, all of one length.
+std::string ManyName(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "TF%07d", i);
+  return name;
+}
+
+// A program file whose form section holds `count` small forms, made in
+// place: the largest is near the 256 MiB formc reads.
 Bytes ManyRecords(int count) {
   const Bytes small = gui::stream::WriteStream({"TA", "a", {{"Left", gui::stream::Value::Integer(1)}}, {}});
-  Bytes section;
+  const std::size_t size = Record(ManyName(0), small).size();
+  Bytes file = ProgramFile(size * static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    const Bytes record = Record("TF" + std::to_string(i), small);
-    section.insert(section.end(), record.begin(), record.end());
+    const Bytes record = Record(ManyName(i), small);
+    std::copy(record.begin(), record.end(), file.begin() + static_cast<std::ptrdiff_t>(kHeaders + size * i));
   }
-  return section;
+  return file;
 }
 
 // Seconds `work` takes, the median of 5 runs after one to warm up.
@@ -155,9 +171,9 @@ void PrintCurve(const char* what, const char* unit, const std::vector<int>& coun
 
 void PrintTimes() {
   PrintCurve("formc dump: a program file's form section of many records, the last chosen by name", "records",
-             {160000, 640000, 2560000}, [](int count) {
-               const Bytes file = ProgramFile(ManyRecords(count));
-               const std::string last = "TF" + std::to_string(count - 1);
+             {330000, 1320000, 5280000}, [](int count) {
+               const Bytes file = ManyRecords(count);
+               const std::string last = ManyName(count - 1);
                const double seconds = Seconds([&] { formc::FindStoredForm(file, "many.exe", last); });
                return std::pair{file.size(), seconds};
              });
@@ -303,7 +319,7 @@ void PrintMemory(Launcher& launcher) {
       {"dump: 15 MiB of binary data", "binary.bin",
        gui::stream::WriteStream({"TA", "a", {{"Data", gui::stream::Value::Binary(Bytes(15 << 20, 0xAB))}}, {}}), true},
       {"dump: one list of 1,000,000 False (refused past its limit)", "false-1m.bin", ListOfFalse(1000000), true},
-      {"dump: a program file of 640,000 records", "records.exe", ProgramFile(ManyRecords(640000)), true},
+      {"dump: a program file of 1,320,000 records", "records.exe", ManyRecords(1320000), true},
       {"dump: a program file of 64 MiB of zeros (refused)", "zeros.exe", ProgramFile(Bytes(64 << 20, 0)), true},
   };
   std::printf(
