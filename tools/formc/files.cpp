@@ -494,8 +494,13 @@ std::string OutputFile::Restore() noexcept {
   }
   committed_ = false;
   if (failed.empty()) return "";
-  return "could not give " + Described() + " its old bytes back (" + failed + ")" +
-         (backup_.empty() ? std::string() : "; they are in " + Quoted(backup_.string()));
+  std::string message = "could not give " + Described() + " its old bytes back (" + failed + ")";
+  if (!backup_.empty()) {
+    // Kept where the message says, for the person to put back.
+    message += "; they are in " + Quoted(backup_.string());
+    backup_.clear();
+  }
+  return message;
 }
 
 void OutputFile::DropBackup() noexcept {
@@ -523,6 +528,7 @@ void WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outpu
     while (done > 0) {
       if (const std::string failed = outputs[--done].first->Restore(); !failed.empty()) message += "; " + failed;
     }
+    for (const auto& [file, bytes] : outputs) file->DropBackup();
     throw OutputError(message);
   }
   for (const auto& [file, bytes] : outputs) file->DropBackup();
