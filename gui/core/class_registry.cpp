@@ -2,6 +2,7 @@
 // (a ClassRegistration beside its StaticClass).
 #include <map>
 #include <string>
+#include <vector>
 
 #include "gui/core/class_info.h"
 #include "gui/core/error.h"
@@ -21,6 +22,12 @@ const ClassInfo* FindClass(std::string_view name) {
   const auto& registry = Registry();
   auto found = registry.find(name);
   return found == registry.end() ? nullptr : found->second;
+}
+
+std::vector<const ClassInfo*> RegisteredClasses() {
+  std::vector<const ClassInfo*> classes;
+  for (const auto& entry : Registry()) classes.push_back(entry.second);
+  return classes;
 }
 
 void RegisterComponentClass(const ClassInfo& info) {
