@@ -8,6 +8,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 
@@ -34,9 +35,10 @@ class Release(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="release-test-")
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
 
-    def release(self, folder):
+    def release(self, folder, **env):
         done = subprocess.run([os.path.join(ROOT, "scripts", "release.sh"), "--output", folder], cwd=ROOT,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=1800)
+                              env=dict(os.environ, **env), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=1800)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
 
     def test_two_releases_are_the_same_checked_bytes_and_change_no_tracked_file(self):
@@ -45,7 +47,14 @@ class Release(unittest.TestCase):
         before = git_status()
         first, second = os.path.join(self.tmp, "first"), os.path.join(self.tmp, "second")
         self.release(first)
-        self.release(second)
+        # Later (a zip file's clock ticks every 2 s), in another time zone,
+        # with another umask: none of it may reach the bytes.
+        time.sleep(2.5)
+        old_mask = os.umask(0o077)
+        try:
+            self.release(second, TZ="Asia/Tokyo")
+        finally:
+            os.umask(old_mask)
         self.assertEqual(git_status(), before, "the release changed what git sees")
         self.assertEqual(sorted(os.listdir(first)), sorted([name, "SHA256SUMS"]))
         with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
