@@ -30,6 +30,11 @@ def run(*cmd):
     return done.stdout
 
 
+def read_text(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 def setUpModule():
     global work
     for build in (HOST_BUILD, WIN64_BUILD):
@@ -64,14 +69,14 @@ class Installed(unittest.TestCase):
         headers = [os.path.relpath(os.path.join(folder, name), prefix)
                    for folder, _, names in os.walk(os.path.join(prefix, "include")) for name in names]
         self.assertFalse([h for h in headers if "backends" in h or not h.endswith(".h")], headers)
-        man = open(os.path.join(prefix, "share/man/man1/formc.1"), encoding="utf-8").read()
+        man = read_text(os.path.join(prefix, "share/man/man1/formc.1"))
         self.assertIn(".SH", man, "the man page has no sections")
 
     def test_the_program_is_built_from_the_prefix_alone(self):
         # Neither the checkout nor its builds are named in how it was built.
         build = os.path.join(work, "hello-build")
         for name in ("build.ninja", "compile_commands.json", "CMakeCache.txt"):
-            text = open(os.path.join(build, name), encoding="utf-8").read()
+            text = read_text(os.path.join(build, name))
             for place in (SOURCE_ROOT, os.path.realpath(SOURCE_ROOT)):
                 with self.subTest(file=name, place=place):
                     self.assertNotIn(place, text)
