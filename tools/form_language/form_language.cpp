@@ -42,8 +42,8 @@ std::string Table(const gui::ClassInfo& info, bool events) {
   for (auto at = lineage.rbegin(); at != lineage.rend(); ++at) {
     for (const gui::ClassInfo::PropertyDescription& property : (*at)->OwnProperties()) {
       if (property.is_event != events) continue;
-      rows += "| `" + std::string(property.name) + "` | " + std::string(property.takes) + " | " + (*at)->Name() +
-              " |\n";
+      rows +=
+          "| `" + std::string(property.name) + "` | " + std::string(property.takes) + " | " + (*at)->Name() + " |\n";
     }
   }
   if (rows.empty()) return std::string(events ? "No events.\n" : "No properties.\n");
