@@ -18,6 +18,10 @@ constexpr int kMaxSide = 1024;  // far beyond any icon; bounds the memory a pict
 
 Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   auto fail = [](const std::string& what) { throw Error("BMP: " + what); };
+  if (file.size() > kMaxBmpBytes) {
+    fail("the picture has " + std::to_string(file.size()) + " bytes, more than the " + std::to_string(kMaxBmpBytes) +
+         " a picture may take");
+  }
   if (file.size() < kFileHeaderSize + kInfoHeaderSize) fail("file too short for its headers");
   if (file[0] != 'B' || file[1] != 'M') fail("missing the \"BM\" signature");
   if (ReadU32(file, 2) != file.size()) {
@@ -39,6 +43,9 @@ Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   if (pixels_at < kFileHeaderSize + kInfoHeaderSize || pixels_at > file.size() ||
       file.size() - pixels_at < row_bytes * height) {
     fail("pixel data lies outside the file");
+  }
+  if (const std::size_t after = file.size() - pixels_at - row_bytes * height; after != 0) {
+    fail(std::to_string(after) + " bytes follow the pixel data: a picture ends where its pixels do");
   }
 
   Bitmap bitmap;

@@ -104,6 +104,31 @@ TEST_F(FormCheck, AFaultIsShownAtItsPlaceInTheDescription) {
   }
 }
 
+// The limits of a picture and of a stored form hold in the form check as in
+// the compiler, shown at the place in the description.
+TEST_F(FormCheck, ThePicturesAndTheStreamsLimitsAreShownAtTheirPlace) {
+  const std::string icon = "  Icon.Data = bitmap '../resources/robot.bmp'";
+  std::string many = icon + "\n";
+  for (int i = 0; i < 400; ++i) many += "  P" + std::to_string(1000 + i) + " = bitmap '../resources/robot.bmp'\n";
+  std::string errors;
+  EXPECT_EQ(Check(icon + "\n", many, errors), 1);
+  EXPECT_EQ(errors.rfind(Form().string() + ":", 0), 0u) << errors;
+  EXPECT_NE(errors.find(": the stored form passes 16777216 bytes, the most a stored form may take, here ("),
+            std::string::npos)
+      << errors;
+
+  // One byte after the pixels, the header's size counting it.
+  const fs::path picture = dir_ / "resources/robot.bmp";
+  std::string bytes = ReadText(picture) + '\0';
+  bytes[2] = static_cast<char>(bytes.size() & 0xFF);
+  bytes[3] = static_cast<char>((bytes.size() >> 8) & 0xFF);
+  std::ofstream(picture, std::ios::binary) << bytes;
+  EXPECT_EQ(Check("", "", errors), 1);
+  EXPECT_EQ(errors, PlaceOf("", "", "bitmap '../resources/robot.bmp'") + "picture '" +
+                        (dir_ / "unit1/../resources/robot.bmp").string() +
+                        "' cannot be shown: BMP: 1 bytes follow the pixel data: a picture ends where its pixels do\n");
+}
+
 TEST_F(FormCheck, ADescriptionTheProgramWasNotBuiltFromIsRefused) {
   std::string errors;
   EXPECT_EQ(Check("Caption = 'TEST THIS'", "Caption = 'TEST THAT'", errors), 1);

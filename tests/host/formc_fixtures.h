@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,64 @@ inline std::string ShellWord(const std::string& text) {
     }
   }
   return word + "'";
+}
+
+inline void PutU32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Byte by byte: GCC 12 warns, wrongly, of a vector's insert into one of a size it knows.
+template <class Range>
+void Append(Bytes& to, const Range& from) {
+  for (const auto byte : from) to.push_back(static_cast<std::uint8_t>(byte));
+}
+
+// A record of a program file's form section, as formc's C++ lays it out:
+// "FORM", the name's size, the stream's size, the name, the stream, zeros
+// to a multiple of 16 bytes.
+inline Bytes FormRecord(const std::string& name, const Bytes& stream) {
+  Bytes record;
+  Append(record, std::string("FORM"));
+  Append(record, Bytes(8, 0));
+  PutU32(record, 4, static_cast<std::uint32_t>(name.size()));
+  PutU32(record, 8, static_cast<std::uint32_t>(stream.size()));
+  Append(record, name);
+  Append(record, stream);
+  record.resize((record.size() + 15) / 16 * 16, 0);
+  return record;
+}
+
+// A Windows program file as far as its headers go: "MZ" and the DOS
+// header's pointer to "PE\0\0" (after `stub`), a COFF header without an
+// optional header, the section table, then each section's bytes.
+struct Section {
+  std::string name;
+  Bytes bytes;
+};
+inline Bytes ProgramFile(const std::vector<Section>& sections, const Bytes& stub = {}) {
+  Bytes file;
+  Append(file, std::string("MZ"));
+  Append(file, Bytes(0x3E, 0));
+  Append(file, stub);
+  const std::size_t pe = file.size();
+  PutU32(file, 0x3C, static_cast<std::uint32_t>(pe));
+  Append(file, std::string("PE"));
+  Append(file, Bytes(22, 0));
+  file[pe + 4] = 0x64;  // x86-64
+  file[pe + 5] = 0x86;
+  file[pe + 6] = static_cast<std::uint8_t>(sections.size());
+  std::size_t data_at = file.size() + 40 * sections.size();
+  for (const Section& section : sections) {
+    const std::size_t header = file.size();
+    Append(file, section.name);
+    Append(file, Bytes(40 - section.name.size(), 0));
+    PutU32(file, header + 8, static_cast<std::uint32_t>(section.bytes.size()));
+    PutU32(file, header + 16, static_cast<std::uint32_t>(section.bytes.size()));
+    PutU32(file, header + 20, static_cast<std::uint32_t>(data_at));
+    data_at += section.bytes.size();
+  }
+  for (const Section& section : sections) Append(file, section.bytes);
+  return file;
 }
 
 // A folder of a test's own under the temporary folder, removed afterwards.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,10 @@ class FormcProgram : public ::testing::Test {
     bool append = false;  // the standard output added to the end of `output`
     int output_fd = -1;   // else: this descriptor as the standard output
     rlim_t memory_limit = RLIM_INFINITY;
+    fs::path folder = {};         // where it runs, when given
+    fs::path input = "/dev/null";  // its standard input
+    int input_fd = -1;             // else: this descriptor as the standard input
+    unsigned seconds = 60;         // past this, SIGALRM ends it (status 142): a run that hangs fails
   };
 
   struct Started {
@@ -74,6 +79,9 @@ class FormcProgram : public ::testing::Test {
                                              : ::open(options.output.c_str(),
                                                       O_WRONLY | O_CREAT | (options.append ? O_APPEND : O_TRUNC), 0644);
       ::dup2(out, 1);
+      ::dup2(options.input_fd >= 0 ? options.input_fd : ::open(options.input.c_str(), O_RDONLY), 0);
+      if (!options.folder.empty() && ::chdir(options.folder.c_str()) != 0) ::_exit(126);
+      ::alarm(options.seconds);
       ::close(pipe_ends[0]);
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -152,7 +160,11 @@ TEST_F(FormcProgram, WritesTheProgramsStoredFormAndItsRegistration) {
   ASSERT_EQ(Run(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(stream) + " --cpp " + Quoted(cpp)), 0);
   EXPECT_TRUE(ReadBytes(stream) == ReadBytes(FORM_STREAM_PATH));
   const std::string source = ReadText(cpp);
-  EXPECT_NE(source.find("kStoredForm[49887]"), std::string::npos);
+  // The record in the form section: a 12-byte header, "TFormMain", the
+  // stream, zeros to a multiple of 16; the stream registered from within it.
+  EXPECT_NE(source.find("__attribute__((section(\".forms\"))) const std::uint8_t kFormRecord[49920]"),
+            std::string::npos);
+  EXPECT_NE(source.find("kStoredForm(kFormRecord + 21, 49887)"), std::string::npos);
   EXPECT_NE(source.find("gui::LazarusResources().Add(\"TFormMain\", \"FORMDATA\", kStoredForm)"), std::string::npos);
   // Nothing else is left beside them, and they get a new file's permissions.
   EXPECT_EQ(Entries(), (Names{"out.bin", "out.cpp"}));
@@ -204,9 +216,6 @@ TEST_F(FormcProgram, WritesToTheStandardOutputForADash) {
 TEST_F(FormcProgram, AFailedRunChangesNoFile) {
   const std::string good = Quoted(kUnitDir / "unit1.form");
   const std::string outputs = " --stream " + Path("out.bin") + " --cpp " + Path("out.cpp");
-  int closed_pipe[2];
-  ASSERT_EQ(::pipe(closed_pipe), 0);
-  ::close(closed_pipe[0]);  // a standard output nobody reads any more
   struct Case {
     const char* name;
     std::string arguments;
@@ -234,10 +243,6 @@ TEST_F(FormcProgram, AFailedRunChangesNoFile) {
       // The stream takes 49,887 bytes, its C++ registration several times that.
       {"a full disk: nothing fits", good + outputs, "File too large", {.file_size_limit = 0}},
       {"a full disk: the stream fits, the C++ does not", good + outputs, "File too large", {.file_size_limit = 60000}},
-      {"a standard output nobody reads",
-       good + " --stream " + Path("out.bin") + " --cpp -",
-       "cannot write the standard output: Broken pipe",
-       {.output_fd = closed_pipe[1]}},
       {"a full disk under the standard output",
        good + " --stream " + Path("out.bin") + " --cpp -",
        "cannot write the standard output: No space left on device",
@@ -264,7 +269,32 @@ TEST_F(FormcProgram, AFailedRunChangesNoFile) {
     EXPECT_EQ(errors.find("std::"), std::string::npos) << errors;
     EXPECT_TRUE(Snapshot() == before) << "changed: " << ::testing::PrintToString(Snapshot());
   }
-  ::close(closed_pipe[1]);
+}
+
+// A standard output its reader closed (formc dump X | head -1): formc stops
+// at once, quietly, with the status of a program SIGPIPE ended (141), and
+// changes no file.
+TEST_F(FormcProgram, AClosedStandardOutputEndsTheRunQuietly) {
+  WriteText(dir_ / "out.bin", "older stream");
+  const auto before = Snapshot();
+  const std::string form = Quoted(kUnitDir / "unit1.form");
+  const std::string cases[] = {
+      "dump " + Quoted(FORM_STREAM_PATH),
+      form + " --stream " + Path("out.bin") + " --cpp -",
+      "--help",
+      "--version",
+  };
+  for (const std::string& arguments : cases) {
+    SCOPED_TRACE(arguments);
+    int closed_pipe[2];
+    ASSERT_EQ(::pipe(closed_pipe), 0);
+    ::close(closed_pipe[0]);  // a standard output nobody reads any more
+    std::string errors;
+    EXPECT_EQ(Run(arguments, {.errors = &errors, .output_fd = closed_pipe[1]}), 141);
+    ::close(closed_pipe[1]);
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(Snapshot() == before) << "changed: " << ::testing::PrintToString(Snapshot());
+  }
 }
 
 // An output that is a file formc reads, under any name, or two outputs
@@ -443,11 +473,318 @@ TEST_F(FormcProgram, WritesThroughSymbolicLinksAndKeepsThem) {
     }
     EXPECT_LE(files, 2u);
   }
-  // The standard output by its device name is refused, not replaced.
+}
+
+// A name of an open descriptor is never renamed over, whatever the
+// descriptor leads to: descriptor 1's names are the standard output (here a
+// file the shell opened to add to, which keeps what it held), any other is
+// refused. "-" alone is the standard output: "./-" and "dir/-" are files.
+TEST_F(FormcProgram, NamesOfOpenDescriptorsAreNeverRenamedOver) {
+  const std::string dumped = [&] {
+    const ScratchFolder out("formc_test_descriptors_reference");
+    Run("dump " + Quoted(FORM_STREAM_PATH), {.output = out.path() / "reference"});
+    return ReadText(out.path() / "reference");
+  }();
+  ASSERT_NE(dumped.find("object FormMain"), std::string::npos);
+  struct Case {
+    std::string output;
+    int status;
+    std::string log;  // what the standard output's file then holds
+    std::string file_named_dash;
+    std::string fragment;
+  };
+  const std::string refused = "names an open descriptor other than the standard output";
+  const Case cases[] = {
+      {"/dev/stdout", 0, "older\n" + dumped, "", ""},
+      {"/dev/fd/1", 0, "older\n" + dumped, "", ""},
+      {"/proc/self/fd/1", 0, "older\n" + dumped, "", ""},
+      {"/dev/./stdout", 0, "older\n" + dumped, "", ""},
+      {"/dev/stderr", 1, "older\n", "", refused},
+      {"/dev/fd/2", 1, "older\n", "", refused},
+      {"/proc/self/fd/0", 1, "older\n", "", refused},
+      {"/proc/" + std::to_string(::getpid()) + "/fd/1", 1, "older\n", "", "cannot write"},
+      {"./-", 0, "older\n", dumped, ""},
+      {(dir_ / "-").string(), 0, "older\n", dumped, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    WriteText(dir_ / "log.txt", "older\n");
+    const auto inode = fs::hard_link_count(dir_ / "log.txt");
+    struct stat before {};
+    ASSERT_EQ(::stat((dir_ / "log.txt").c_str(), &before), 0);
+    std::string errors;
+    EXPECT_EQ(Run("dump " + Quoted(FORM_STREAM_PATH) + " -o " + Quoted(c.output),
+                  {.errors = &errors, .output = dir_ / "log.txt", .append = true, .folder = dir_}),
+              c.status)
+        << errors;
+    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+    EXPECT_EQ(ReadText(dir_ / "log.txt"), c.log);
+    struct stat after {};
+    ASSERT_EQ(::stat((dir_ / "log.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(fs::hard_link_count(dir_ / "log.txt"), inode);
+    if (c.file_named_dash.empty()) {
+      EXPECT_FALSE(fs::exists(dir_ / "-"));
+    } else {
+      EXPECT_EQ(ReadText(dir_ / "-"), c.file_named_dash);
+    }
+    fs::remove(dir_ / "-");
+    EXPECT_EQ(Entries(), Names{"log.txt"});
+  }
+}
+
+// A replaced output keeps its permissions, its owner and group, and its
+// other names: a file with hard links is written over in place, so that
+// every name sees the new bytes.
+TEST_F(FormcProgram, AReplacedOutputKeepsItsModeOwnerAndLinks) {
+  const std::string form = Quoted(kUnitDir / "unit1.form");
+  const Bytes stream = ReadBytes(FORM_STREAM_PATH);
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool other_owner;  // owned by another user and group (root only)
+    bool hard_link;
+  };
+  const Case cases[] = {
+      {"a file only its owner reads", 0600, false, false},
+      {"a file all may run", 0755, false, false},
+      {"a file of another owner and group", 0640, true, false},
+      {"a file with another name", 0600, false, true},
+      {"a file of another owner with another name", 0604, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.other_owner && !root) continue;  // only root may give a file away
+    const ScratchFolder scratch("formc_test_keeps");
+    const fs::path out = scratch.path() / "out.bin";
+    WriteText(out, "older");
+    ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+    if (c.other_owner) {
+      ASSERT_EQ(::chown(out.c_str(), 4321, 4322), 0);
+    }
+    if (c.hard_link) fs::create_hard_link(out, scratch.path() / "other-name");
+    struct stat before {};
+    ASSERT_EQ(::stat(out.c_str(), &before), 0);
+    std::string errors;
+    ASSERT_EQ(Run(form + " --stream " + Quoted(out), &errors), 0) << errors;
+    struct stat after {};
+    ASSERT_EQ(::stat(out.c_str(), &after), 0);
+    EXPECT_TRUE(ReadBytes(out) == stream);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (c.hard_link) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_TRUE(ReadBytes(scratch.path() / "other-name") == stream);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.hard_link ? Names({"other-name", "out.bin"}) : Names({"out.bin"}));
+  }
+}
+
+// When an output cannot take its target's place (a file the system keeps
+// from being replaced: chattr +i, which only root may set), the outputs
+// already in place get their old bytes back: the replaced file itself, or
+// the old bytes written back in place for a file with another name.
+TEST_F(FormcProgram, AFailedRenamePutsBackTheOutputsAlreadyInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file immutable";
+  for (const bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "the first output with another name" : "the first output a file of one name");
+    const ScratchFolder scratch("formc_test_put_back");
+    const fs::path& d = scratch.path();
+    WriteText(d / "out.bin", "older stream");
+    if (hard_link) fs::create_hard_link(d / "out.bin", d / "other-name");
+    WriteText(d / "out.cpp", "older C++");
+    if (std::system(("chattr +i " + Quoted(d / "out.cpp") + " 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "this file system does not take chattr +i";
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat((d / "out.bin").c_str(), &before), 0);
+    const auto snapshot = Walk(d);
+    std::string errors;
+    EXPECT_EQ(Run(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(d / "out.bin") + " --cpp " +
+                      Quoted(d / "out.cpp"),
+                  &errors),
+              1);
+    std::system(("chattr -i " + Quoted(d / "out.cpp")).c_str());
+    EXPECT_EQ(errors, "formc: cannot write '" + (d / "out.cpp").string() + "': Operation not permitted\n");
+    EXPECT_TRUE(Walk(d) == snapshot) << ::testing::PrintToString(Walk(d));
+    struct stat after {};
+    ASSERT_EQ(::stat((d / "out.bin").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not the very file put back";
+  }
+}
+
+// Each target is checked again just before the first takes its place: one
+// swapped meanwhile (for a folder, for another file) is refused, with
+// nothing changed. formc is held on a standard output nobody reads yet,
+// after its temporary files are written, while the swap is made.
+TEST_F(FormcProgram, EveryTargetIsCheckedAgainBeforeAnyTakesItsPlace) {
+  using Swap = std::function<void(const fs::path&)>;
+  struct Case {
+    const char* name;
+    bool existed;
+    Swap swap;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {"swapped for a folder", true,
+       [](const fs::path& out) {
+         fs::remove(out);
+         fs::create_directory(out);
+       },
+       "it was replaced while formc worked"},
+      {"swapped for another file", true,
+       [](const fs::path& out) {
+         fs::rename(out.parent_path() / "other", out);
+       },
+       "it was replaced while formc worked"},
+      {"made meanwhile", false, [](const fs::path& out) { WriteText(out, "someone else's"); },
+       "it was made by something else while formc worked"},
+      {"swapped for a link", true,
+       [](const fs::path& out) {
+         fs::remove(out);
+         fs::create_symlink("other", out);
+       },
+       "its links changed while formc worked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScratchFolder scratch("formc_test_check_again");
+    const fs::path out = scratch.path() / "out.bin";
+    if (c.existed) WriteText(out, "older");
+    WriteText(scratch.path() / "other", "another file");
+    int full_pipe[2];
+    ASSERT_EQ(::pipe(full_pipe), 0);
+    const Started run =
+        Start(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(out) + " --cpp -", {.output_fd = full_pipe[1]});
+    ::close(full_pipe[1]);
+    bool begun = false;
+    for (int i = 0; i < 2000 && !begun; ++i) {
+      for (const auto& entry : fs::directory_iterator(scratch.path())) {
+        begun = begun || entry.path().filename().string().rfind(".out.bin.", 0) == 0;
+      }
+      if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(begun) << "no temporary file appeared";
+    // Its temporary file is written before the standard output, which it
+    // is now writing: give it time to fill the pipe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c.swap(out);
+    auto swapped = Walk(scratch.path());
+    std::erase_if(swapped, [](const auto& entry) { return entry.first.rfind(".out.bin.", 0) == 0; });
+    char buffer[1 << 16];
+    while (::read(full_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+    ::close(full_pipe[0]);
+    std::string errors;
+    EXPECT_EQ(Finish(run, &errors), 1);
+    EXPECT_NE(errors.find("cannot write '" + out.string() + "': " + c.fragment), std::string::npos) << errors;
+    EXPECT_TRUE(Walk(scratch.path()) == swapped) << ::testing::PrintToString(Walk(scratch.path()));
+  }
+}
+
+// An output name as long as a folder takes (255 bytes) is written: the
+// hidden temporary file's name is cut to fit. One byte more is the
+// system's refusal.
+TEST_F(FormcProgram, WritesAnOutputOfTheLongestNameAFolderTakes) {
+  const std::string form = Quoted(kUnitDir / "unit1.form");
+  for (const std::size_t size : {250u, 255u}) {
+    SCOPED_TRACE(size);
+    const fs::path out = dir_ / std::string(size, 'n');
+    std::string errors;
+    EXPECT_EQ(Run(form + " --stream " + Quoted(out), &errors), 0) << errors;
+    EXPECT_TRUE(ReadBytes(out) == ReadBytes(FORM_STREAM_PATH));
+    EXPECT_EQ(Entries(), Names{out.filename().string()});
+    fs::remove(out);
+  }
   std::string errors;
-  EXPECT_EQ(Run(form + " --stream /dev/stdout", &errors), 1);
-  EXPECT_NE(errors.find("cannot write '/dev/stdout': it is a device"), std::string::npos) << errors;
-  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+  EXPECT_EQ(Run(form + " --stream " + Quoted(dir_ / std::string(256, 'n')), &errors), 1);
+  EXPECT_NE(errors.find("File name too long"), std::string::npos) << errors;
+  EXPECT_EQ(Entries(), Names{});
+}
+
+// "-" as the input is the standard input, for compile and dump; its
+// pictures are found in the current folder, its faults named <stdin>; an
+// output that is the file the standard input reads is refused.
+TEST_F(FormcProgram, ReadsTheStandardInputForADash) {
+  const fs::path form = kUnitDir / "unit1.form";
+  const Bytes stream = ReadBytes(FORM_STREAM_PATH);
+  std::string errors;
+  ASSERT_EQ(Run("--stream=" + Path("out.bin") + " -", {.errors = &errors, .folder = kUnitDir, .input = form}), 0)
+      << errors;
+  EXPECT_TRUE(ReadBytes(dir_ / "out.bin") == stream);
+  // Through a pipe too, not only a file.
+  ASSERT_EQ(Run("dump - -o " + Path("out.form"), {.errors = &errors, .input = dir_ / "out.bin"}), 0) << errors;
+  EXPECT_NE(ReadText(dir_ / "out.form").find("object FormMain: TFormMain"), std::string::npos);
+  ASSERT_EQ(Run("- --check < " + Path("out.form") + " && cat " + Path("out.form") + " | " +
+                    ShellWord(FORMC_PATH) + " - --check",
+                &errors),
+            0)
+      << errors;
+  WriteText(dir_ / "bad.form", "object A: TA\n  Left = 1\n  Left = 2\nend\n");
+  EXPECT_EQ(Run("- --check", {.errors = &errors, .input = dir_ / "bad.form"}), 1);
+  EXPECT_EQ(errors, "<stdin>:3:3: property 'Left' is set twice\n");
+  const auto before = Snapshot();
+  EXPECT_EQ(Run("- --stream " + Path("bad.form"), {.errors = &errors, .input = dir_ / "bad.form"}), 1);
+  EXPECT_EQ(errors, "formc: cannot write '" + (dir_ / "bad.form").string() +
+                        "': it is the form description that formc reads from the standard input\n");
+  EXPECT_EQ(Run("dump - -o " + Path("out.bin"), {.errors = &errors, .input = dir_ / "out.bin"}), 1);
+  EXPECT_NE(errors.find("it is the stored form that formc reads from the standard input"), std::string::npos)
+      << errors;
+  EXPECT_TRUE(Snapshot() == before);
+}
+
+// A pipe (FIFO) named as an input is refused at once, never opened to wait
+// for a writer: the form, a picture, the file to dump.
+TEST_F(FormcProgram, RefusesAPipeAsAnInputAtOnce) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  WriteText(dir_ / "picture.form", "object A: TA\n  Icon.Data = bitmap 'fifo'\nend\n");
+  struct Case {
+    std::string arguments;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {Path("fifo") + " --check", "cannot read the form description '" + (dir_ / "fifo").string() + "': it is a pipe"},
+      {Path("picture.form") + " --check", "cannot read the picture '" + (dir_ / "fifo").string() + "': it is a pipe"},
+      {"dump " + Path("fifo"), "cannot read the stored form '" + (dir_ / "fifo").string() + "': it is a pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    std::string errors;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Run(c.arguments, {.errors = &errors, .seconds = 5}), 1);  // 142: it waited
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+  }
+}
+
+// --help and --version print on the standard output and exit 0, in the
+// shape help2man reads; the version is the project's, from CMake.
+TEST_F(FormcProgram, PrintsItsHelpAndVersion) {
+  std::string errors;
+  ASSERT_EQ(Run("--help", {.errors = &errors, .output = dir_ / "help"}), 0);
+  EXPECT_EQ(errors, "");
+  const std::string help = ReadText(dir_ / "help");
+  EXPECT_EQ(help.rfind("Usage: formc [OPTION]... FORM\n  or:  formc dump [OPTION]... FILE\n", 0), 0u) << help;
+  for (const char* option : {"--stream=FILE", "--cpp=FILE", "--check", "-o, --output=FILE", "--form=NAME", "--help",
+                             "--version", "Exit status:"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  ASSERT_EQ(Run("dump --help", {.errors = &errors, .output = dir_ / "dump-help"}), 0);
+  EXPECT_EQ(ReadText(dir_ / "dump-help"), help);
+
+  const std::string cmake = ReadText(fs::path(SOURCE_DIR) / "CMakeLists.txt");
+  const std::string marker = "project(win64_test VERSION ";
+  const std::size_t at = cmake.find(marker);
+  ASSERT_NE(at, std::string::npos);
+  const std::string version = cmake.substr(at + marker.size(), cmake.find(' ', at + marker.size()) - at - marker.size());
+  ASSERT_EQ(Run("--version", {.errors = &errors, .output = dir_ / "version"}), 0);
+  EXPECT_EQ(ReadText(dir_ / "version"), "formc " + version + "\n");
 }
 
 // SIGINT, SIGTERM or SIGHUP while formc works: its temporary files go, every
@@ -505,12 +842,25 @@ TEST_F(FormcProgram, RefusesBadArgumentsInputsAndOutputs) {
     const char* name;
     std::string arguments;
     std::string fragment;
+    int status = 1;
   };
+  const std::string more = "\nTry 'formc --help' for more information.\n";
   const Case cases[] = {
-      {"no arguments", "", "usage"},
-      {"no output", Quoted(form), "usage"},
-      {"option without its value", Quoted(form) + " --stream", "--stream needs a value"},
-      {"unknown option", Quoted(form) + " --fast --stream " + Quoted(stream), "unexpected argument '--fast'"},
+      // The command line alone is wrong: status 2, and where to read more.
+      {"no arguments", "", "formc: no FORM given (- reads the standard input)" + more, 2},
+      {"no output", Quoted(form), "formc: no output: give --stream, --cpp or both, or --check" + more, 2},
+      {"option without its value", Quoted(form) + " --stream", "formc: --stream: 1 required TEXT missing" + more, 2},
+      {"unknown option", Quoted(form) + " --fast --stream " + Quoted(stream),
+       "formc: The following argument was not expected: --fast" + more, 2},
+      {"an option given twice", Quoted(form) + " --stream " + Quoted(stream) + " --stream=" + Quoted(dir_ / "b.bin"),
+       "formc: --stream is given 2 times; give it once" + more, 2},
+      {"two forms", Quoted(form) + " " + Quoted(form) + " --check",
+       "formc: FORM is given 2 times; give it once" + more, 2},
+      {"--check with an output", Quoted(form) + " --check --stream " + Quoted(stream),
+       "formc: --check writes nothing: give it without --stream and --cpp" + more, 2},
+      {"an empty output name", Quoted(form) + " --stream ''", "formc: an output with an empty file name" + more, 2},
+      {"dump after the form", Quoted(form) + " dump", "formc: 'dump' comes first", 2},
+      // A file is at fault: status 1.
       {"missing input", Quoted(dir_ / "none.form") + " --stream " + Quoted(stream),
        "cannot read the form description '" + (dir_ / "none.form").string() + "': No such file or directory"},
       {"input that is a folder", Quoted(dir_) + " --stream " + Quoted(stream),
@@ -530,48 +880,13 @@ TEST_F(FormcProgram, RefusesBadArgumentsInputsAndOutputs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string errors;
-    EXPECT_EQ(Run(c.arguments, &errors), 1);
+    EXPECT_EQ(Run(c.arguments, &errors), c.status);
     EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+    EXPECT_EQ(errors.rfind("formc: ", 0), 0u) << errors;
     // Nothing made, nothing taken away.
     EXPECT_EQ(Entries(), (Names{"huge.form", "outdir"}));
     EXPECT_TRUE(fs::is_directory(dir_ / "outdir"));
   }
-}
-
-// The stored form as a file, or inside a program file among other bytes
-// (and after a false start), dumps to text that compiles to its bytes.
-TEST_F(FormcProgram, DumpsAStoredFormOrAProgramFileToText) {
-  const Bytes form = ReadBytes(FORM_STREAM_PATH);
-  Bytes program = {'M', 'Z'};
-  program.insert(program.end(), 200, 0x90);
-  for (const char c : std::string("TPF0\x05")) program.push_back(static_cast<std::uint8_t>(c));  // a false start
-  const std::size_t form_at = program.size();
-  program.insert(program.end(), form.begin(), form.end());
-  program.insert(program.end(), 300, 0);
-  WriteBytes(dir_ / "program.exe", program);
-  ASSERT_EQ(form_at, 207u);
-
-  // To standard output, and to a file.
-  ASSERT_EQ(Run("dump " + Quoted(FORM_STREAM_PATH), {nullptr, dir_ / "stdout.form"}), 0);
-  ASSERT_EQ(Run("dump " + Quoted(dir_ / "program.exe") + " -o " + Quoted(dir_ / "program.form")), 0);
-  EXPECT_EQ(ReadText(dir_ / "stdout.form"), ReadText(dir_ / "program.form"));
-  for (const char* text : {"stdout.form", "program.form"}) {
-    SCOPED_TRACE(text);
-    const fs::path stream = dir_ / (std::string(text) + ".bin");
-    ASSERT_EQ(Run(Quoted(dir_ / text) + " --stream " + Quoted(stream)), 0);
-    EXPECT_TRUE(ReadBytes(stream) == form);
-  }
-}
-
-// A program file made so that every "TPF0" in it starts a parse that runs to
-// its end: "MZ", then `count` times a string item "TPF0" followed by bytes
-// that read both as int8 list items and, after the string, as the start of
-// a root object whose first property is a list.
-Bytes HostileProgramFile(int count) {
-  const Bytes unit = {6, 4, 'T', 'P', 'F', '0', 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
-  Bytes file = {'M', 'Z'};
-  for (int i = 0; i < count; ++i) file.insert(file.end(), unit.begin(), unit.end());
-  return file;
 }
 
 // A stream of one list of `count` False values.
@@ -582,12 +897,54 @@ Bytes ListOfFalse(std::size_t count) {
   return bytes;
 }
 
+// A small stored form of its own, of class `class_name`.
+Bytes SmallForm(const std::string& class_name) {
+  return gui::stream::WriteStream({class_name, "a", {{"Left", gui::stream::Value::Integer(7)}}, {}});
+}
+
+// The stored form as a file, or in a program file's form section, dumps to
+// text that compiles to its bytes; a form anywhere else in the program file
+// (its DOS stub, another section) is never taken, and of several, the one
+// named with --form is.
+TEST_F(FormcProgram, DumpsAStoredFormOrAProgramFileToText) {
+  const Bytes form = ReadBytes(FORM_STREAM_PATH);
+  const Bytes planted = SmallForm("TPlanted");
+  Bytes section = FormRecord("TFormMain", form);
+  const Bytes program =
+      ProgramFile({{".text", planted}, {".forms", section}, {".rdata", FormRecord("TPlanted", planted)}}, planted);
+  WriteBytes(dir_ / "program.exe", program);
+  Bytes both = section;
+  const Bytes other = FormRecord("TOther", SmallForm("TOther"));
+  both.insert(both.end(), 16, 0);  // padding the linker may add
+  both.insert(both.end(), other.begin(), other.end());
+  WriteBytes(dir_ / "two.exe", ProgramFile({{".forms", both}}));
+
+  // To standard output, and to a file; from the standard input too.
+  ASSERT_EQ(Run("dump " + Quoted(FORM_STREAM_PATH), {nullptr, dir_ / "stdout.form"}), 0);
+  ASSERT_EQ(Run("dump " + Quoted(dir_ / "program.exe") + " -o " + Quoted(dir_ / "program.form")), 0);
+  ASSERT_EQ(Run("dump - --output=" + Quoted(dir_ / "stdin.form"), {.input = dir_ / "program.exe"}), 0);
+  ASSERT_EQ(Run("dump --form TFormMain " + Quoted(dir_ / "two.exe") + " -o " + Quoted(dir_ / "chosen.form")), 0);
+  ASSERT_EQ(Run("dump --form=TOther -o " + Quoted(dir_ / "other.form") + " -- " + Quoted(dir_ / "two.exe")), 0);
+  EXPECT_EQ(ReadText(dir_ / "stdout.form"), ReadText(dir_ / "program.form"));
+  for (const char* text : {"stdout.form", "program.form", "stdin.form", "chosen.form"}) {
+    SCOPED_TRACE(text);
+    const fs::path stream = dir_ / (std::string(text) + ".bin");
+    ASSERT_EQ(Run(Quoted(dir_ / text) + " --stream " + Quoted(stream)), 0);
+    EXPECT_TRUE(ReadBytes(stream) == form);
+  }
+  EXPECT_EQ(ReadText(dir_ / "other.form"), "object a: TOther\n  Left = 7\nend\n");
+}
+
+// A file of neither kind is refused at once; a program file's headers and
+// its form section are read by their layout, and a fault in them is named
+// with its byte offset; a stored form's fault too.
 TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
   const Bytes form = ReadBytes(FORM_STREAM_PATH);
   struct Case {
     const char* name;
     Bytes bytes;
     std::string fragment;
+    std::string arguments = "";
   };
   Bytes trailing = form;
   trailing.push_back('x');
@@ -595,56 +952,100 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
   cut.resize(1000);
   Bytes corrupt = form;
   corrupt[form.size() - 5] = 0x15;  // the tag of the last value, mLogger's TabOrder
-  Bytes no_form = {'M', 'Z'};
-  no_form.insert(no_form.end(), 100, 0);
-  Bytes false_start = no_form;
-  for (const char c : std::string("TPF0\x02TA")) false_start.push_back(static_cast<std::uint8_t>(c));
+  Bytes no_pe = {'M', 'Z'};
+  no_pe.insert(no_pe.end(), 100, 0);
+  const Bytes small = SmallForm("TA");
+  const Bytes good = ProgramFile({{".forms", FormRecord("TA", small)}});  // its section at byte 132
+  Bytes cut_program = good;
+  cut_program.resize(150);
+  Bytes cut_table = good;
+  cut_table.resize(100);
+  Bytes no_section = ProgramFile({{".text", small}});
+  Bytes two_sections = ProgramFile({{".forms", FormRecord("TA", small)}, {".forms", FormRecord("TB", small)}});
+  Bytes stray = FormRecord("TA", small);
+  stray.insert(stray.end(), {1, 2, 3});
+  Bytes long_record = FormRecord("TA", small);
+  PutU32(long_record, 8, 1000);
+  Bytes broken_record = FormRecord("TA", small);
+  broken_record[12 + 2 + 4] = 0xEE;  // the class name's length byte
+  Bytes twice = FormRecord("TA", small);
+  const Bytes again = FormRecord("TA", SmallForm("TB"));
+  twice.insert(twice.end(), again.begin(), again.end());
+  Bytes several = FormRecord("TA", small);
+  const Bytes second = FormRecord("TB", SmallForm("TB"));
+  several.insert(several.end(), second.begin(), second.end());
   const Case cases[] = {
-      {"empty file", {}, "in.bin: an empty file: a stored form starts with \"TPF0\", a program file with \"MZ\""},
-      {"neither kind", {'h', 'i'}, "in.bin: not a stored form"},
-      {"truncated stream", cut, "in.bin: a broken stored form, byte 257: binary length 49210 points past the end"},
-      {"corrupted stream", corrupt, "in.bin: a broken stored form, byte 49882: unknown value tag 0x15"},
+      {"empty file", {}, "in.bin': an empty file: a stored form starts with \"TPF0\", a program file with \"MZ\""},
+      {"neither kind", {'h', 'i'}, "in.bin': not a stored form"},
+      {"truncated stream", cut, "in.bin': a broken stored form, byte 257: binary length 49210 points past the end"},
+      {"corrupted stream", corrupt, "in.bin': a broken stored form, byte 49882: unknown value tag 0x15"},
       {"bytes after the root object", trailing, "byte 49887: 1 bytes follow the end of the root object"},
-      {"program file without a stored form", no_form, "in.bin: the program file carries no stored form: no \"TPF0\""},
-      {"program file with a false start only", false_start,
-       "in.bin: the program file carries no stored form (the \"TPF0\" at byte 102 starts none: byte 109: the stream "
-       "ends"},
-      // Each false start read to the end: the search stops once they have
-      // taken four times the file, so that its time stays linear.
-      {"program file of false starts that each run to its end", HostileProgramFile(2000),
-       "in.bin: the search for a stored form stopped at the \"TPF0\" at byte 84: the 5 before it that start none took "
-       "4 "
-       "times the file's bytes to read (the \"TPF0\" at byte 4 starts none: byte 32002: the stream ends"},
       // Items past the limit are refused where they start, before they cost
       // more memory: the 65,534th False is the 65,537th item.
       {"a million False values", ListOfFalse(1000000),
-       "in.bin: a broken stored form, byte 65544: more than 65536 items (objects, properties, values and set "
+       "in.bin': a broken stored form, byte 65544: more than 65536 items (objects, properties, values and set "
        "members), the most a stream may hold"},
+      {"a stored form past the stream's limit",
+       gui::stream::WriteStream({"TA", "a", {{"Data", gui::stream::Value::Binary(Bytes(16 << 20, 0xAB))}}, {}}),
+       "in.bin': a broken stored form, byte 19: the stream passes 16777216 bytes, the most a stored form may take"},
+      {"a stored form and --form", small, "in.bin': a stored form, not a program file", "--form TA"},
+      {"\"MZ\" and no PE header", no_pe, "in.bin': not a program file: no \"PE\" signature at byte 0"},
+      {"a program file cut short of its header", Bytes{'M', 'Z', 0, 0},
+       "in.bin': a cut program file: it ends at byte 4, inside the DOS header at byte 0 (64 bytes)"},
+      {"a program file cut inside its section table", cut_table,
+       "in.bin': a cut program file: it ends at byte 100, inside the section table of 1 sections at byte 88 (40 "
+       "bytes)"},
+      {"a program file cut inside its form section", cut_program,
+       "in.bin': a cut program file: it ends at byte 150, inside the section '.forms' its header at byte 88 places at "
+       "byte 128"},
+      {"no form section", no_section, "in.bin': the program file carries no stored form: none of its 1 sections is "
+                                      "named '.forms'"},
+      {"two form sections", two_sections, "in.bin': two sections are named '.forms', at byte 128"},
+      {"an empty form section", ProgramFile({{".forms", Bytes(64, 0)}}), "in.bin': its section '.forms' holds no "
+                                                                         "stored form"},
+      {"bytes after the last record", ProgramFile({{".forms", stray}}),
+       "in.bin': no record of a stored form at byte 160, in the section '.forms'"},
+      {"a record longer than its section", ProgramFile({{".forms", long_record}}),
+       "in.bin': the record at byte 128 (a name of 2 bytes, a stored form of 1000) runs past the end of the section "
+       "'.forms' at byte 160"},
+      {"a broken stored form in its record", ProgramFile({{".forms", broken_record}}),
+       "in.bin': the stored form 'TA' is broken, byte 147: the stream ends inside a class name"},
+      {"one name twice", ProgramFile({{".forms", twice}}),
+       "in.bin': the stored form 'TA' is there twice, the second at byte 160"},
+      {"several forms, none chosen", ProgramFile({{".forms", several}}),
+       "in.bin': it carries 2: 'TA', 'TB'; choose one with --form NAME"},
+      {"a form chosen that is not there", ProgramFile({{".forms", several}}),
+       "in.bin': it carries no stored form named 'TC'; it carries 2: 'TA', 'TB'", "--form TC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(dir_ / "in.bin", c.bytes);
     std::string errors;
-    EXPECT_EQ(Run("dump " + Quoted(dir_ / "in.bin") + " -o " + Quoted(dir_ / "out.form"), &errors), 1);
+    EXPECT_EQ(Run("dump " + Quoted(dir_ / "in.bin") + " -o " + Quoted(dir_ / "out.form") + " " + c.arguments,
+                  &errors),
+              1);
     EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
+    EXPECT_EQ(errors.rfind("formc: ", 0), 0u) << errors;
     EXPECT_EQ(Entries(), Names{"in.bin"});
   }
   struct FileCase {
     const char* name;
     std::string arguments;
     std::string fragment;
+    int status;
   };
   const FileCase file_cases[] = {
-      {"folder", "dump " + Quoted(dir_), "cannot read the stored form '" + dir_.string() + "': it is a folder"},
-      {"device", "dump /dev/zero", "cannot read the stored form '/dev/zero': it is a device"},
-      {"no file", "dump", "usage"},
-      {"compile option", "dump " + Quoted(FORM_STREAM_PATH) + " --stream x", "unexpected argument '--stream'"},
-      {"output that is a folder", "dump " + Quoted(FORM_STREAM_PATH) + " -o " + Quoted(dir_), "it is a folder"},
+      {"folder", "dump " + Quoted(dir_), "cannot read the stored form '" + dir_.string() + "': it is a folder", 1},
+      {"device", "dump /dev/zero", "cannot read the stored form '/dev/zero': it is a device", 1},
+      {"no file", "dump", "formc: dump: no FILE given", 2},
+      {"compile option", "dump " + Quoted(FORM_STREAM_PATH) + " --stream x", "not expected", 2},
+      {"-o given twice", "dump " + Quoted(FORM_STREAM_PATH) + " -o a -o b", "formc: -o is given 2 times", 2},
+      {"output that is a folder", "dump " + Quoted(FORM_STREAM_PATH) + " -o " + Quoted(dir_), "it is a folder", 1},
   };
   for (const FileCase& c : file_cases) {
     SCOPED_TRACE(c.name);
     std::string errors;
-    EXPECT_EQ(Run(c.arguments, &errors), 1);
+    EXPECT_EQ(Run(c.arguments, &errors), c.status);
     EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
     EXPECT_EQ(Entries(), Names{"in.bin"});
   }
@@ -660,13 +1061,14 @@ TEST_F(FormcProgram, SaysWhatItWasDoingWhenMemoryRunsOut) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
 #else
-  // 48 MB of binary data: read, held as a value and printed as hex, it needs
-  // far more than the 128 MB of address space formc is given.
-  const gui::stream::StoredObject big{"TA", "a", {{"Data", gui::stream::Value::Binary(Bytes(48 << 20, 0xAB))}}, {}};
+  // 15 MiB of binary data (within a stream's limit): read, held as a value
+  // and printed as hex, it needs far more than the 48 MB of address space
+  // formc is given.
+  const gui::stream::StoredObject big{"TA", "a", {{"Data", gui::stream::Value::Binary(Bytes(15 << 20, 0xAB))}}, {}};
   WriteBytes(dir_ / "big.bin", gui::stream::WriteStream(big));
   std::string errors;
   EXPECT_EQ(Run("dump " + Path("big.bin") + " -o " + Path("big.form"),
-                {.errors = &errors, .memory_limit = rlim_t{128} << 20}),
+                {.errors = &errors, .memory_limit = rlim_t{48} << 20}),
             1);
   EXPECT_EQ(errors, "formc: not enough memory to dump '" + (dir_ / "big.bin").string() + "'\n");
   EXPECT_EQ(Entries(), Names{"big.bin"});

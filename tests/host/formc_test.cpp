@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -185,6 +186,10 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
       {"text after the final end", head + "end\nobject B: TB\nend\n", "3:1", "unexpected text after the final 'end'"},
       {"stray character after the final end", head + "end\n;", "3:1", "unexpected text"},
       {"property set twice", head + "  Left = 1\n  Top = 2\n  Left = 3\nend\n", "4:3", "property 'Left' is set twice"},
+      {"property set twice under a quoted name", head + "  '1 a' = 1\n  '1 a' = 2\nend\n", "3:3",
+       "property '1 a' is set twice"},
+      {"property set twice under a quoted name and a bare one", head + "  'Left' = 1\n  Left = 2\nend\n", "3:3",
+       "property 'Left' is set twice"},
       {"integer out of range", head + "  Left = 9223372036854775808\nend\n", "2:10", "integer out of range"},
       {"negative integer out of range", head + "  Left = -9223372036854775809\nend\n", "2:10", "integer out of range"},
       {"minus without digits", head + "  Left = -x\nend\n", "2:11", "expected digits"},
@@ -267,33 +272,83 @@ TEST(FormParser, ReportsFaultsWithTheirPlace) {
   }
 }
 
-// A file of 64 MiB is read (and then judged as a picture); one byte more is
-// refused before it is read.
-TEST(FormParser, RefusesAPictureOverItsLimit) {
+// A file of 4 MiB is read (and then judged as a picture); one byte more is
+// refused before it is read. A picture ends where its pixels do: one byte
+// after them, its header's size counting it, is refused, in a file or inline.
+TEST(FormParser, RefusesAPictureOverItsLimitOrLongerThanItsPixels) {
   const ScratchFolder scratch("formc_test_picture");
   const fs::path& dir = scratch.path();
   std::ofstream(dir / "huge.bmp").close();
-  fs::resize_file(dir / "huge.bmp", (std::uintmax_t{64} << 20) + 1);  // sparse: no disk taken
+  fs::resize_file(dir / "huge.bmp", (std::uintmax_t{4} << 20) + 1);  // sparse: no disk taken
   std::ofstream(dir / "limit.bmp").close();
-  fs::resize_file(dir / "limit.bmp", std::uintmax_t{64} << 20);
+  fs::resize_file(dir / "limit.bmp", std::uintmax_t{4} << 20);
+  Bytes padded = ReadBytes(kRobotPicture);
+  padded.push_back(0);
+  padded[2] = static_cast<std::uint8_t>(padded.size());  // the header's file size, low bytes
+  padded[3] = static_cast<std::uint8_t>(padded.size() >> 8);
+  WriteBytes(dir / "padded.bmp", padded);
+  std::string padded_hex;
+  for (const std::uint8_t byte : padded) {
+    static const char digits[] = "0123456789ABCDEF";
+    padded_hex += digits[byte >> 4];
+    padded_hex += digits[byte & 0xF];
+  }
   const std::string head = "object A: TA\n  Icon.Data = bitmap ";
   struct Case {
-    const char* file;
+    std::string value;
     std::string message;
   };
   const Case cases[] = {
-      {"huge.bmp", "t.form:2:22: cannot read the picture '" + (dir / "huge.bmp").string() +
-                       "': it has 67108865 bytes, more than the 67108864 allowed"},
-      {"limit.bmp", "t.form:2:15: picture '" + (dir / "limit.bmp").string() +
-                        "' cannot be shown: BMP: missing the \"BM\" signature"},
+      {"'huge.bmp'", "t.form:2:22: cannot read the picture '" + (dir / "huge.bmp").string() +
+                         "': it has 4194305 bytes, more than the 4194304 allowed"},
+      {"'limit.bmp'", "t.form:2:15: picture '" + (dir / "limit.bmp").string() +
+                          "' cannot be shown: BMP: missing the \"BM\" signature"},
+      {"'padded.bmp'", "t.form:2:15: picture '" + (dir / "padded.bmp").string() +
+                           "' cannot be shown: BMP: 1 bytes follow the pixel data: a picture ends where its pixels do"},
+      {"{" + padded_hex + "}",
+       "t.form:2:15: picture cannot be shown: BMP: 1 bytes follow the pixel data: a picture ends where its pixels do"},
   };
   for (const Case& c : cases) {
     try {
-      formc::ParseForm(head + "'" + c.file + "'\nend\n", "t.form", dir);
+      formc::ParseForm(head + c.value + "\nend\n", "t.form", dir);
       ADD_FAILURE() << "parsed without complaint";
     } catch (const formc::ParseError& e) {
       EXPECT_EQ(e.what(), c.message);
     }
+  }
+}
+
+// A description may store no more than a stream may hold: the most
+// pictures that fit are compiled, one more is refused at its property.
+TEST(FormParser, RefusesAStoredFormOverItsLimitAtThePlaceItPassesIt) {
+  auto form = [](int pictures) {
+    std::string text = "object A: TA\n";
+    char name[16];
+    for (int i = 0; i < pictures; ++i) {
+      std::snprintf(name, sizeof name, "P%04d", i);
+      text += std::string("  ") + name + " = bitmap 'robot.bmp'\n";
+    }
+    return text + "end\n";
+  };
+  const fs::path resources = fs::path(SOURCE_DIR) / "app" / "resources";
+  auto stored_size = [&](int pictures) {
+    return gui::stream::WriteStream(formc::ParseForm(form(pictures), "t.form", resources)).size();
+  };
+  const std::size_t base = stored_size(0);
+  const std::size_t each = stored_size(1) - base;
+  const int most = static_cast<int>((gui::stream::kMaxStreamBytes - base) / each);
+  EXPECT_LE(stored_size(most), gui::stream::kMaxStreamBytes);
+  try {
+    formc::ParseForm(form(most + 1), "t.form", resources);
+    ADD_FAILURE() << "parsed without complaint";
+  } catch (const formc::ParseError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("t.form:" + std::to_string(most + 2) +
+                                              ":3: the stored form passes 16777216 bytes, the most a stored form "
+                                              "may take, here (" +
+                                              std::to_string(base + (most + 1) * each) + " bytes up to the end of this)",
+                                          0),
+              0u)
+        << e.what();
   }
 }
 

@@ -5,12 +5,20 @@
 // name can cost (a device never ends, a folder cannot be read).
 //
 // Writing: the bytes go to a new file of a unique name beside the target,
-// created by formc alone; only when all of them are written and the file is
-// closed without error is it renamed over the target, in one step. A
-// symbolic link is followed to the file it leads to, which is replaced; the
-// link stays. A failed or interrupted run leaves every target as it was and
-// no stray file (the signals that end a run remove the temporary files).
+// created by formc alone. Only when every output is written and closed
+// without error, and every target checked again, do they take their
+// targets' places, one after another: a file that exists keeps its
+// permissions, owner and group, and a file with other names (hard links),
+// or whose owner or group a new file cannot be given, is written over in
+// place, so that every name of it sees the new bytes. Should one of them
+// fail, those already in place get their old bytes back. A symbolic link is
+// followed to the file it leads to, which is written; the link stays. A
+// name of an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N) is
+// never replaced: descriptor 1 is the standard output, any other refused.
+// A failed or interrupted run leaves every target as it was and no stray
+// file (the signals that end a run remove the temporary files).
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -44,6 +52,8 @@ struct FileRead {
 
 // The file `path` names, through any link, if there is one.
 std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path);
+// The file the standard input reads, if it is open.
+std::optional<FileIdentity> IdentifyStandardInput();
 
 // A file formc cannot take; the message names it and says why.
 class InputError : public std::runtime_error {
@@ -51,11 +61,28 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The name that stands for the standard input or output.
+constexpr std::string_view kStandardStream = "-";
+
 // The whole of the plain file at `path`, at most `limit` bytes. `what` says
 // what the file is for in messages: "form description", "picture". Notes
 // where the file is in `read`, when given.
 std::vector<std::uint8_t> ReadPlainFile(const std::filesystem::path& path, std::size_t limit, const char* what,
                                         FileRead* read = nullptr);
+
+// The plain file at `path` as ReadPlainFile reads it, or for "-", all of the
+// standard input (a pipe or a terminal too), at most `limit` bytes.
+std::vector<std::uint8_t> ReadInput(const std::string& path, std::size_t limit, const char* what,
+                                    FileRead* read = nullptr);
+
+// How messages name an input: 'file', or the standard input.
+std::string DescribeInput(const std::string& path);
+
+// The standard output was closed by its reader: formc stops quietly.
+class StandardOutputClosed : public std::runtime_error {
+ public:
+  StandardOutputClosed() : std::runtime_error("the standard output was closed") {}
+};
 
 // A target formc refuses, or a write that failed; the message names the file.
 class OutputError : public std::runtime_error {
@@ -66,12 +93,12 @@ class OutputError : public std::runtime_error {
 class OutputFile {
  public:
   // The name that stands for the standard output.
-  static constexpr std::string_view kStandardOutput = "-";
+  static constexpr std::string_view kStandardOutput = kStandardStream;
 
-  // `name` is a file, or kStandardOutput. A file is refused when it is (or
-  // its links lead to) a folder, a device, a pipe or anything else but a
-  // plain file, or when its name ends in '/'; its temporary file is made
-  // beside the file its links lead to.
+  // `name` is a file, or kStandardOutput (or another name of descriptor 1).
+  // A file is refused when it is (or its links lead to) a folder, a device,
+  // a pipe or anything else but a plain file, or when its name ends in '/';
+  // its temporary file is made beside the file its links lead to.
   explicit OutputFile(std::filesystem::path name);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -79,12 +106,22 @@ class OutputFile {
   ~OutputFile();
 
   // A file: writes all of `bytes` to the temporary file and closes it,
-  // checking both. The standard output: writes them there.
+  // checking both. The standard output: writes them there; throws
+  // StandardOutputClosed when nobody reads it any more.
   void Write(std::string_view bytes);
-  // Renames the written file over its target (nothing for the standard output).
+  // Throws OutputError when the target is no longer what it was when this
+  // output was made: another file, a folder, a link, or made meanwhile.
+  void CheckTarget() const;
+  // Puts the written file in the target's place (nothing for the standard
+  // output), first keeping the old bytes aside for Restore.
   void Commit();
+  // After Commit: the target gets its old bytes back (or is removed, when
+  // it did not exist). Returns what failed, "" when nothing did.
+  std::string Restore() noexcept;
+  // Once every output is in place: the old bytes go.
+  void DropBackup() noexcept;
 
-  bool IsStandardOutput() const { return name_ == kStandardOutput; }
+  bool IsStandardOutput() const { return standard_output_; }
   // Where the output lands, to compare with the inputs and other outputs.
   const FileIdentity& identity() const { return identity_; }
   // As messages name it: 'out.bin', or the standard output.
@@ -92,19 +129,27 @@ class OutputFile {
 
  private:
   void Forget() noexcept;
+  void KeepOldBytes();
+  void WriteInPlace(const std::filesystem::path& from);
 
   std::filesystem::path name_;
+  bool standard_output_ = false;
   std::filesystem::path target_;  // where the links lead
   std::filesystem::path temporary_;
+  std::filesystem::path backup_;  // the old bytes, while the outputs take their places
   FileIdentity identity_;
+  bool existed_ = false;
+  struct stat old_ {};  // the target as it was, when it existed
+  bool in_place_ = false;
   int fd_ = -1;
   bool written_ = false;
   bool committed_ = false;
 };
 
 // Writes every output or none: each file into its temporary file first, then
-// the standard output, then each file over its target, with the signals that
-// end formc held back meanwhile.
+// the standard output, then, with the signals that end formc held back, each
+// target checked again and each file put in its place; if one fails, those
+// before it get their old bytes back.
 void WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outputs);
 
 // On SIGINT, SIGTERM or SIGHUP, removes the temporary files, then ends the

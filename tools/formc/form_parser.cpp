@@ -9,6 +9,7 @@
 #include "gui/core/bitmap.h"
 #include "gui/core/stream/icon_data.h"
 #include "gui/core/stream/stream_reader.h"
+#include "gui/core/stream/stream_writer.h"
 #include "tools/formc/files.h"
 #include "tools/formc/form_syntax.h"
 #include "tools/formc/text.h"
@@ -36,8 +37,6 @@ namespace {
 
 // The stream reader's limit, so that whatever it reads can be written as text and back.
 constexpr int kMaxDepth = gui::stream::kMaxNesting;
-// Far beyond any icon; bounds what a stray file name can cost.
-constexpr std::size_t kMaxPicture = std::size_t{64} << 20;
 
 // The text with its byte order mark dropped and every line ending made "\n".
 // Only line ends change, so columns stay as the author sees them.
@@ -98,6 +97,8 @@ class Parser {
     const Mark class_at = Here();
     object.class_name = ParseAnyName("a class name");
     if (object.class_name.size() >= 0xF0) FailAt(class_at, "class name longer than 239 characters");
+    // Its names and the ends of its property and child lists.
+    CountBytes(class_at, 1 + object.class_name.size() + 1 + object.name.size() + 2);
     // Each name once: a set, so that many properties cost no more each.
     std::unordered_set<std::string> names;
     while (true) {
@@ -127,6 +128,7 @@ class Parser {
       if (AtLineEnd()) Fail("missing value: the value of " + Quoted(word) + " starts on the line of its '='");
       places.properties.push_back({Position(start), Position(Here())});
       object.properties.push_back({word, ParseValue(depth), 0});
+      CountBytes(start, 1 + word.size() + gui::stream::StoredSize(object.properties.back().value));
       SkipLineSpace();
       if (!AtLineEnd()) Fail("unexpected text after the value of " + Quoted(word));
     }
@@ -450,7 +452,7 @@ class Parser {
     std::vector<std::uint8_t> bmp;
     FileRead read;
     try {
-      bmp = ReadPlainFile(path, kMaxPicture, "picture", &read);
+      bmp = ReadPlainFile(path, gui::kMaxBmpBytes, "picture", &read);
     } catch (const InputError& e) {
       FailAt(path_at, e.what());
     }
@@ -486,6 +488,16 @@ class Parser {
     }
     if (name.size() > 255) FailAt(start, "name longer than 255 characters");
     return name;
+  }
+
+  // `size` more bytes of the stored form, for what starts at `at`.
+  void CountBytes(const Mark& at, std::size_t size) {
+    stream_bytes_ += size;
+    if (stream_bytes_ > gui::stream::kMaxStreamBytes) {
+      FailAt(at, "the stored form passes " + std::to_string(gui::stream::kMaxStreamBytes) +
+                     " bytes, the most a stored form may take, here (" + std::to_string(stream_bytes_) +
+                     " bytes up to the end of this)");
+    }
   }
 
   // One more item (as the stream reader counts them), which starts at `at`.
@@ -580,6 +592,7 @@ class Parser {
   const std::filesystem::path& base_dir_;
   std::vector<FileRead>* pictures_;
   std::size_t items_ = 0;
+  std::size_t stream_bytes_ = 4;  // "TPF0"
   std::size_t pos_ = 0;
   int line_ = 1;
   int column_ = 1;
@@ -603,14 +616,19 @@ StoredObject ParseForm(std::string_view text, const std::string& file, const std
   return ParseNormalized(Normalized(text), file, base_dir, places, pictures);
 }
 
-StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places, std::vector<FileRead>* pictures) {
+StoredObject ParseFormFile(const std::string& path, ObjectPlaces* places, std::vector<FileRead>* pictures,
+                           FileRead* read) {
+  const bool standard_input = path == kStandardStream;
   std::string normalized;
   {
     // The file's bytes go once their text is made.
-    const std::vector<std::uint8_t> bytes = ReadPlainFile(path, kMaxFormText, "form description");
+    const std::vector<std::uint8_t> bytes = ReadInput(path, kMaxFormText, "form description", read);
     normalized = Normalized(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
-  return ParseNormalized(normalized, path.string(), path.parent_path(), places, pictures);
+  // The standard input's pictures are found in the current folder.
+  const std::filesystem::path base_dir = standard_input ? "." : std::filesystem::path(path).parent_path();
+  return ParseNormalized(normalized, standard_input ? std::string(kStandardInputName) : path, base_dir, places,
+                         pictures);
 }
 
 }  // namespace formc

@@ -81,9 +81,14 @@ gui::stream::StoredObject ParseForm(std::string_view text, const std::string& fi
 // wrong file name can cost.
 constexpr std::size_t kMaxFormText = std::size_t{256} << 20;
 
-// Reads the description at `path` (a plain file, up to kMaxFormText) and
-// compiles it. Throws InputError or ParseError.
-gui::stream::StoredObject ParseFormFile(const std::filesystem::path& path, ObjectPlaces* places = nullptr,
-                                        std::vector<FileRead>* pictures = nullptr);
+// How messages name the standard input as a description: <stdin>:3:4: ...
+constexpr std::string_view kStandardInputName = "<stdin>";
+
+// Reads the description at `path` (a plain file, up to kMaxFormText; "-" the
+// standard input, whose pictures are named from the current folder) and
+// compiles it; notes where it was in `read`, when given. It stores at most
+// gui::stream::kMaxStreamBytes. Throws InputError or ParseError.
+gui::stream::StoredObject ParseFormFile(const std::string& path, ObjectPlaces* places = nullptr,
+                                        std::vector<FileRead>* pictures = nullptr, FileRead* read = nullptr);
 
 }  // namespace formc

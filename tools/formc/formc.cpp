@@ -2,16 +2,17 @@
 // (a component stream) and into C++ that registers it at start-up; and
 // dumps any stored form back to its description.
 //
-//   formc FORM [--stream OUT.bin] [--cpp OUT.cpp]
-//   formc dump FILE [-o OUT.form]
+//   formc [--stream OUT.bin] [--cpp OUT.cpp] [--check] FORM
+//   formc dump [-o OUT.form] [--form NAME] FILE
 //
 // The C++ registers the stream as form data under the root object's class
 // name. FILE is a stored form or a Windows program file that carries one;
-// its description goes to standard output or to OUT.form. An output named
-// "-" is the standard output. On a fault formc prints file:line:column:
-// message (or what is wrong with a file, and at which byte), changes no file
-// and exits 1. It never writes over a file it reads, nor two outputs to one
-// file.
+// its description goes to standard output or to OUT.form. An input or
+// output named "-" is the standard input or output. On a fault formc prints
+// file:line:column: message (or "formc: " and what is wrong with a file, and
+// at which byte), changes no file and exits 1; a command line it cannot
+// carry out exits 2 (formc --help lists the rest). It never writes over a
+// file it reads, nor two outputs to one file.
 
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "gui/core/stream/stream_writer.h"
+#include "tools/formc/command_line.h"
 #include "tools/formc/cpp_emitter.h"
 #include "tools/formc/files.h"
 #include "tools/formc/form_parser.h"
@@ -33,49 +35,8 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: formc FORM [--stream OUT.bin] [--cpp OUT.cpp]\n"
-    "       formc dump FILE [-o OUT.form]\n"
-    "       (an output named - is the standard output)";
-
 // A program file is read whole; this bounds what a wrong name can cost.
 constexpr std::size_t kMaxDumpInput = std::size_t{256} << 20;
-
-struct Options {
-  bool dump = false;
-  std::string input, stream_out, cpp_out, form_out;
-};
-
-Options ParseArguments(int argc, char** argv) {
-  Options options;
-  int first = 1;
-  if (argc > 1 && std::string_view(argv[1]) == "dump") {
-    options.dump = true;
-    first = 2;
-  }
-  for (int i = first; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error("formc: " + std::string(arg) + " needs a value");
-      return argv[++i];
-    };
-    if (!options.dump && arg == "--stream") {
-      options.stream_out = value();
-    } else if (!options.dump && arg == "--cpp") {
-      options.cpp_out = value();
-    } else if (options.dump && arg == "-o") {
-      options.form_out = value();
-    } else if (!arg.empty() && arg[0] != '-' && options.input.empty()) {
-      options.input = arg;
-    } else {
-      throw std::runtime_error("formc: unexpected argument '" + std::string(arg) + "'\n" + kUsage);
-    }
-  }
-  if (options.input.empty() || (!options.dump && options.stream_out.empty() && options.cpp_out.empty())) {
-    throw std::runtime_error(kUsage);
-  }
-  return options;
-}
 
 // An output and the option that named it.
 struct Output {
@@ -106,25 +67,35 @@ std::vector<Output> MakeOutputs(const std::vector<std::pair<const char*, std::st
 void RefuseToReplace(const std::vector<Output>& outputs, const formc::FileRead& input, const std::string& what) {
   for (const Output& output : outputs) {
     if (output.file->identity() == input.identity) {
-      throw formc::OutputError("cannot write " + output.file->Described() + ": it is the " + what + " " +
-                               formc::Quoted(input.path.string()) + " that formc reads");
+      std::string message = "cannot write " + output.file->Described() + ": it is the " + what;
+      if (input.path == formc::kStandardStream) {
+        message += " that formc reads from the standard input";
+      } else {
+        message += ' ';
+        message += formc::Quoted(input.path.string());
+        message += " that formc reads";
+      }
+      throw formc::OutputError(message);
     }
   }
 }
 
 void RefuseToReplaceInput(const std::vector<Output>& outputs, const std::string& input, const std::string& what) {
-  if (const auto identity = formc::IdentifyFile(input)) RefuseToReplace(outputs, {input, *identity}, what);
+  const auto identity = input == formc::kStandardStream ? formc::IdentifyStandardInput() : formc::IdentifyFile(input);
+  if (identity) RefuseToReplace(outputs, {input, *identity}, what);
 }
 
-int Compile(const Options& options) {
-  const std::vector<Output> outputs = MakeOutputs({{"--stream", options.stream_out}, {"--cpp", options.cpp_out}});
-  RefuseToReplaceInput(outputs, options.input, "form description");
+int Compile(const formc::CommandLine& line) {
+  const std::vector<Output> outputs = MakeOutputs({{"--stream", line.stream_out}, {"--cpp", line.cpp_out}});
+  RefuseToReplaceInput(outputs, line.input, "form description");
   std::vector<formc::FileRead> pictures;
-  const auto root = formc::ParseFormFile(options.input, nullptr, &pictures);
+  formc::FileRead read;
+  const auto root = formc::ParseFormFile(line.input, nullptr, &pictures, &read);
+  RefuseToReplace(outputs, read, "form description");
   for (const formc::FileRead& picture : pictures) RefuseToReplace(outputs, picture, "picture");
   const auto stream_bytes = gui::stream::WriteStream(root);
   const std::string_view stream(reinterpret_cast<const char*>(stream_bytes.data()), stream_bytes.size());
-  const std::string source_name = std::filesystem::path(options.input).filename().string();
+  const std::string source_name = std::filesystem::path(line.input).filename().string();
   std::string cpp;
   std::vector<std::pair<formc::OutputFile*, std::string_view>> written;
   for (const Output& output : outputs) {
@@ -139,17 +110,25 @@ int Compile(const Options& options) {
   return 0;
 }
 
-int Dump(const Options& options) {
-  const std::string out = options.form_out.empty() ? std::string(formc::OutputFile::kStandardOutput) : options.form_out;
-  const std::vector<Output> outputs = MakeOutputs({{"-o", out}});
-  RefuseToReplaceInput(outputs, options.input, "stored form");
+int Dump(const formc::CommandLine& line) {
+  const std::vector<Output> outputs = MakeOutputs({{"-o", line.form_out}});
+  RefuseToReplaceInput(outputs, line.input, "stored form");
   std::string text;
   {
     // The file and its tree go before the text is written.
-    const std::vector<std::uint8_t> bytes = formc::ReadPlainFile(options.input, kMaxDumpInput, "stored form");
-    text = formc::PrintForm(formc::FindStoredForm(bytes, options.input).root);
+    formc::FileRead read;
+    const std::vector<std::uint8_t> bytes = formc::ReadInput(line.input, kMaxDumpInput, "stored form", &read);
+    RefuseToReplace(outputs, read, "stored form");
+    text = formc::PrintForm(formc::FindStoredForm(bytes, formc::DescribeInput(line.input), line.form_name).root);
   }
   formc::WriteAll({{outputs.front().file.get(), text}});
+  return 0;
+}
+
+// Help or version text, on the standard output.
+int Print(const std::string& text) {
+  formc::OutputFile out{std::string(formc::kStandardStream)};
+  formc::WriteAll({{&out, text}});
   return 0;
 }
 
@@ -157,20 +136,39 @@ int Dump(const Options& options) {
 
 int main(int argc, char** argv) {
   // Past a file size limit, or on a standard output nobody reads any more, a
-  // write then fails with an error formc reports and cleans up after,
-  // instead of ending the process.
+  // write then fails with an error formc reports (or, for the closed pipe,
+  // stops at quietly) and cleans up after, instead of ending the process.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   formc::RemoveTemporariesOnSignals();
-  Options options;
+  formc::CommandLine line;
   try {
-    options = ParseArguments(argc, argv);
-    return options.dump ? Dump(options) : Compile(options);
+    line = formc::ParseCommandLine(argc, argv);
+  } catch (const formc::UsageError& e) {
+    std::fprintf(stderr, "formc: %s\nTry 'formc --help' for more information.\n", e.what());
+    return 2;
+  }
+  try {
+    switch (line.action) {
+      case formc::CommandLine::Action::kHelp: return Print(formc::HelpText());
+      case formc::CommandLine::Action::kVersion: return Print(formc::VersionText());
+      case formc::CommandLine::Action::kCompile: return Compile(line);
+      case formc::CommandLine::Action::kDump: return Dump(line);
+    }
+  } catch (const formc::StandardOutputClosed&) {
+    // Its reader has all it wanted (formc dump X | head -1): no message, and
+    // the end a program killed by SIGPIPE has, once every temporary file is
+    // gone (they went as the outputs did): status 141 in a shell.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "formc: not enough memory to %s %s\n", options.dump ? "dump" : "compile",
-                 formc::Quoted(options.input).c_str());
+    std::fprintf(stderr, "formc: not enough memory to %s %s\n",
+                 line.action == formc::CommandLine::Action::kDump ? "dump" : "compile",
+                 formc::DescribeInput(line.input).c_str());
+  } catch (const formc::ParseError& e) {
+    std::fprintf(stderr, "%s\n", e.what());  // file:line:column: message
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "formc: %s\n", e.what());
   }
   return 1;
 }

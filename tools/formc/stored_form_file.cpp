@@ -3,19 +3,29 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
+#include "gui/core/stream/little_endian.h"
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "tools/formc/files.h"
+#include "tools/formc/form_section.h"
 #include "tools/formc/text.h"
 
 namespace formc {
 namespace {
 
+using gui::stream::ReadU16;
+using gui::stream::ReadU32;
+
 constexpr std::string_view kSignature = "TPF0";
-// How many times the file's bytes the false starts in a program file may take
-// to read, all together, before the search stops.
-constexpr std::size_t kSearchBudget = 4;
+
+// The PE layout (Microsoft's "PE Format"): the DOS header's pointer to the
+// PE header, which is "PE\0\0", a COFF header, an optional header and the
+// section table.
+constexpr std::size_t kPeHeaderPointer = 0x3C;
+constexpr std::size_t kCoffHeaderSize = 20;
+constexpr std::size_t kSectionHeaderSize = 40;
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
   return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
@@ -26,63 +36,162 @@ std::string FaultAt(const gui::stream::StreamError& e, std::size_t form_offset) 
   return "byte " + std::to_string(form_offset + e.offset()) + ": " + Escaped(e.fault());
 }
 
+// A stored form that must take exactly `file`'s bytes from `offset` on.
+FoundForm ReadWholeForm(std::span<const std::uint8_t> file, std::size_t offset, std::size_t size,
+                        const std::string& fault_prefix) {
+  try {
+    gui::stream::StoredForm form = gui::stream::ReadStoredForm(file.subspan(offset, size));
+    if (form.size != size) {
+      throw gui::stream::StreamError(form.size,
+                                     std::to_string(size - form.size) + " bytes follow the end of the root object");
+    }
+    return {std::move(form.root), offset, form.size};
+  } catch (const gui::stream::StreamError& e) {
+    throw InputError(fault_prefix + FaultAt(e, offset));
+  }
+}
+
+// A record of the form section: the name it is registered under, and where
+// its stream is in the file.
+struct Record {
+  std::string name;
+  std::size_t stream_at;
+  std::size_t stream_size;
+};
+
+class ProgramFile {
+ public:
+  ProgramFile(std::span<const std::uint8_t> file, const std::string& name) : file_(file), name_(name) {}
+
+  FoundForm Find(const std::string& form_name) {
+    const std::vector<Record> records = Records();
+    const Record* chosen = nullptr;
+    if (!form_name.empty()) {
+      for (const Record& record : records) {
+        if (record.name == form_name) chosen = &record;
+      }
+      if (chosen == nullptr) Fail("it carries no stored form named " + Quoted(form_name) + Carried(records));
+    } else if (records.size() == 1) {
+      chosen = &records.front();
+    } else if (records.empty()) {
+      Fail("its section " + Quoted(kFormSection) + " holds no stored form");
+    } else {
+      Fail(Carried(records).substr(2) + "; choose one with --form NAME");
+    }
+    return ReadWholeForm(file_, chosen->stream_at, chosen->stream_size,
+                         name_ + ": the stored form " + Quoted(chosen->name) + " is broken, ");
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) const { throw InputError(name_ + ": " + what); }
+
+  // "it ends at byte N, inside WHAT at byte AT" unless `size` bytes at `at` are there.
+  void Need(std::size_t at, std::size_t size, const std::string& what) const {
+    if (at > file_.size() || size > file_.size() - at) {
+      Fail("a cut program file: it ends at byte " + std::to_string(file_.size()) + ", inside " + what +
+           " at byte " + std::to_string(at) + " (" + std::to_string(size) + " bytes)");
+    }
+  }
+
+  static std::string Carried(const std::vector<Record>& records) {
+    std::string text = "; it carries " + std::to_string(records.size()) + ":";
+    for (std::size_t i = 0; i < records.size(); ++i) text += (i == 0 ? " " : ", ") + Quoted(records[i].name);
+    return text;
+  }
+
+  // Where the form section's bytes are: its offset and size in the file.
+  std::pair<std::size_t, std::size_t> FormSection() const {
+    Need(0, kPeHeaderPointer + 4, "the DOS header");
+    const std::size_t pe = ReadU32(file_, kPeHeaderPointer);
+    Need(pe, 4 + kCoffHeaderSize, "the PE header");
+    if (!StartsWith(file_.subspan(pe), std::string_view("PE\0\0", 4))) {
+      Fail("not a program file: no \"PE\" signature at byte " + std::to_string(pe) +
+           ", where its DOS header points; a stored form starts with \"TPF0\"");
+    }
+    const std::size_t sections = ReadU16(file_, pe + 6);
+    const std::size_t table = pe + 4 + kCoffHeaderSize + ReadU16(file_, pe + 4 + 16);
+    Need(table, sections * kSectionHeaderSize, "the section table of " + std::to_string(sections) + " sections");
+    char wanted[8] = {};
+    std::memcpy(wanted, kFormSection.data(), kFormSection.size());
+    std::size_t found = 0;
+    std::pair<std::size_t, std::size_t> place;
+    for (std::size_t i = 0; i < sections; ++i) {
+      const std::size_t header = table + i * kSectionHeaderSize;
+      if (std::memcmp(file_.data() + header, wanted, sizeof wanted) != 0) continue;
+      if (++found > 1) Fail("two sections are named " + Quoted(kFormSection) + ", at byte " + std::to_string(header));
+      const std::size_t virtual_size = ReadU32(file_, header + 8);
+      const std::size_t raw_size = ReadU32(file_, header + 16);
+      const std::size_t raw_at = ReadU32(file_, header + 20);
+      // The file rounds a section up; its own size is the virtual one.
+      const std::size_t size = virtual_size == 0 ? raw_size : std::min(virtual_size, raw_size);
+      Need(raw_at, size, "the section " + Quoted(kFormSection) + " its header at byte " + std::to_string(header) +
+                             " places");
+      place = {raw_at, size};
+    }
+    if (found == 0) {
+      Fail("the program file carries no stored form: none of its " + std::to_string(sections) +
+           " sections is named " + Quoted(kFormSection));
+    }
+    return place;
+  }
+
+  std::vector<Record> Records() const {
+    const auto [start, size] = FormSection();
+    const std::span<const std::uint8_t> section = file_.subspan(start, size);
+    std::vector<Record> records;
+    std::size_t at = 0;
+    while (true) {
+      // The zero bytes before a record, or after the last one.
+      while (at < section.size() && section[at] == 0) ++at;
+      if (at == section.size()) return records;
+      const std::size_t offset = start + at;
+      if (at % kRecordAlignment != 0 || !StartsWith(section.subspan(at), kRecordSignature)) {
+        Fail("no record of a stored form at byte " + std::to_string(offset) + ", in the section " +
+             Quoted(kFormSection) + ", where one must start (with \"FORM\")");
+      }
+      if (section.size() - at < kRecordHeaderSize) {
+        Fail("the section " + Quoted(kFormSection) + " ends inside the record at byte " + std::to_string(offset));
+      }
+      const std::size_t name_size = ReadU32(section, at + 4);
+      const std::size_t stream_size = ReadU32(section, at + 8);
+      const std::size_t rest = section.size() - at - kRecordHeaderSize;
+      if (name_size > rest || stream_size > rest - name_size) {
+        Fail("the record at byte " + std::to_string(offset) + " (a name of " + std::to_string(name_size) +
+             " bytes, a stored form of " + std::to_string(stream_size) + ") runs past the end of the section " +
+             Quoted(kFormSection) + " at byte " + std::to_string(start + section.size()));
+      }
+      const auto* name_at = reinterpret_cast<const char*>(section.data() + at + kRecordHeaderSize);
+      Record record{std::string(name_at, name_size), offset + kRecordHeaderSize + name_size, stream_size};
+      for (const Record& seen : records) {
+        if (seen.name == record.name) {
+          Fail("the stored form " + Quoted(record.name) + " is there twice, the second at byte " +
+               std::to_string(offset));
+        }
+      }
+      records.push_back(std::move(record));
+      at += kRecordHeaderSize + name_size + stream_size;
+    }
+  }
+
+  std::span<const std::uint8_t> file_;
+  const std::string& name_;
+};
+
 }  // namespace
 
-FoundForm FindStoredForm(std::span<const std::uint8_t> file, const std::string& name) {
+FoundForm FindStoredForm(std::span<const std::uint8_t> file, const std::string& name, const std::string& form_name) {
   const std::string file_name = Escaped(name);
   if (StartsWith(file, kSignature)) {
-    try {
-      gui::stream::StoredForm form = gui::stream::ReadStoredForm(file);
-      if (form.size != file.size()) {
-        throw gui::stream::StreamError(
-            form.size, std::to_string(file.size() - form.size) + " bytes follow the end of the root object");
-      }
-      return {std::move(form.root), 0, form.size};
-    } catch (const gui::stream::StreamError& e) {
-      throw InputError(file_name + ": a broken stored form, " + FaultAt(e, 0));
+    if (!form_name.empty()) {
+      throw InputError(file_name + ": a stored form, not a program file: it holds one form, chosen without --form");
     }
+    return ReadWholeForm(file, 0, file.size(), file_name + ": a broken stored form, ");
   }
   if (!StartsWith(file, "MZ")) {
     throw InputError(file_name + ": " + (file.empty() ? "an empty file" : "not a stored form") +
                      ": a stored form starts with \"TPF0\", a program file with \"MZ\"");
   }
-  // The first signature that starts a whole stored form; the program's own
-  // code may hold the four letters elsewhere. Each false start is read as
-  // far as it goes, which a hostile file can make the rest of the file: the
-  // reading all false starts take together is bounded, so that the search
-  // stays linear in the file.
-  const std::size_t budget = kSearchBudget * file.size();
-  std::size_t spent = 0;
-  std::size_t false_starts = 0;
-  std::string first_fault;
-  for (auto at = file.begin(); (at = std::search(at, file.end(), kSignature.begin(), kSignature.end())) != file.end();
-       ++at) {
-    const auto offset = static_cast<std::size_t>(at - file.begin());
-    if (spent > budget) {
-      std::string message = file_name;
-      message += ": the search for a stored form stopped at the \"TPF0\" at byte ";
-      message += std::to_string(offset);
-      message += ": the ";
-      message += std::to_string(false_starts);
-      message += " before it that start none took ";
-      message += std::to_string(kSearchBudget);
-      message += " times the file's bytes to read";
-      message += first_fault;
-      throw InputError(message);
-    }
-    try {
-      gui::stream::StoredForm form = gui::stream::ReadStoredForm(file.subspan(offset));
-      return {std::move(form.root), offset, form.size};
-    } catch (const gui::stream::StreamError& e) {
-      // As far as it read, the signature included, so that each costs something.
-      spent += e.offset() + 1;
-      ++false_starts;
-      if (first_fault.empty())
-        first_fault = " (the \"TPF0\" at byte " + std::to_string(offset) + " starts none: " + FaultAt(e, offset) + ")";
-    }
-  }
-  throw InputError(file_name + ": the program file carries no stored form" +
-                   (first_fault.empty() ? std::string(": no \"TPF0\" signature in it") : first_fault));
+  return ProgramFile(file, file_name).Find(form_name);
 }
 
 }  // namespace formc

@@ -135,6 +135,10 @@ class Reader {
 
   std::uint8_t Peek(const char* what) const {
     if (pos_ >= bytes_.size()) throw StreamError(pos_, std::string("the stream ends where ") + what + " is expected");
+    if (pos_ >= kMaxStreamBytes) {
+      throw StreamError(pos_, "the stream passes " + std::to_string(kMaxStreamBytes) +
+                                  " bytes, the most a stored form may take, where " + what + " is expected");
+    }
     return bytes_[pos_];
   }
 
@@ -142,6 +146,10 @@ class Reader {
     if (count > bytes_.size() - pos_) {
       throw StreamError(pos_, "the stream ends inside " + what + " (" + std::to_string(count) + " bytes needed, " +
                                   std::to_string(bytes_.size() - pos_) + " left)");
+    }
+    if (pos_ + count > kMaxStreamBytes) {
+      throw StreamError(pos_, "the stream passes " + std::to_string(kMaxStreamBytes) +
+                                  " bytes, the most a stored form may take, inside " + what);
     }
     auto taken = bytes_.subspan(pos_, count);
     pos_ += count;

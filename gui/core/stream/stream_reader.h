@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -16,6 +17,11 @@ constexpr int kMaxNesting = 64;
 // memory and as little as one in the stream, so this bounds what a hostile
 // stream can cost.
 constexpr std::size_t kMaxItems = 65536;
+
+// The most bytes one stream may take: far beyond any form (a form's largest
+// parts are its pictures, each at most kMaxBmpBytes); bounds what a hostile
+// description or stream can cost.
+constexpr std::size_t kMaxStreamBytes = std::size_t{16} << 20;
 
 struct StoredForm {
   StoredObject root;

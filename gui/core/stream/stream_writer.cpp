@@ -125,4 +125,38 @@ class Writer {
 
 std::vector<std::uint8_t> WriteStream(const StoredObject& root) { return Writer().Finish(root); }
 
+std::size_t StoredSize(const Value& value) {
+  std::size_t size = 1;
+  switch (value.tag) {
+    case Tag::Null:
+    case Tag::Collection:
+    case Tag::False:
+    case Tag::True:
+    case Tag::Nil: break;
+    case Tag::List:
+      for (const Value& item : value.items) size += StoredSize(item);
+      size += 1;
+      break;
+    case Tag::Int8: size += 1; break;
+    case Tag::Int16: size += 2; break;
+    case Tag::Int32:
+    case Tag::Single: size += 4; break;
+    case Tag::Int64:
+    case Tag::Currency:
+    case Tag::Date: size += 8; break;
+    case Tag::Extended: size += 10; break;
+    case Tag::String:
+    case Tag::Ident: size += 1 + value.text.size(); break;
+    case Tag::LongString:
+    case Tag::Utf8String: size += 4 + value.text.size(); break;
+    case Tag::WideString:
+    case Tag::Binary: size += 4 + value.bytes.size(); break;
+    case Tag::Set:
+      for (const std::string& member : value.members) size += 1 + member.size();
+      size += 1;
+      break;
+  }
+  return size;
+}
+
 }  // namespace gui::stream

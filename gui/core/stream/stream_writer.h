@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,5 +16,8 @@ namespace gui::stream {
 // over-long name, a short string over 255 bytes, an integer wider than its
 // tag).
 std::vector<std::uint8_t> WriteStream(const StoredObject& root);
+
+// The bytes `value` takes in a stream, its tag included.
+std::size_t StoredSize(const Value& value);
 
 }  // namespace gui::stream
