@@ -7,6 +7,7 @@ a folder for the artifacts in the environment: PACKAGE_HOST_BUILD,
 PACKAGE_WIN64_BUILD, E2E_PROBE, E2E_ARTIFACTS."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -69,8 +70,16 @@ class Installed(unittest.TestCase):
         headers = [os.path.relpath(os.path.join(folder, name), prefix)
                    for folder, _, names in os.walk(os.path.join(prefix, "include")) for name in names]
         self.assertFalse([h for h in headers if "backends" in h or not h.endswith(".h")], headers)
+
+    def test_formc_says_the_package_version_and_its_man_page_its_options(self):
+        prefix = os.path.join(work, "prefix")
+        version_file = read_text(os.path.join(prefix, "lib/cmake/win64_test/win64_testConfigVersion.cmake"))
+        version = re.search(r'set\(PACKAGE_VERSION "([^"]+)"\)', version_file).group(1)
+        self.assertEqual(run(os.path.join(prefix, "bin", "formc"), "--version").split(), ["formc", version])
         man = read_text(os.path.join(prefix, "share/man/man1/formc.1"))
-        self.assertIn(".SH", man, "the man page has no sections")
+        for part in (".SH NAME", ".SH SYNOPSIS", "\\-\\-stream", "\\-\\-check", "\\-\\-version"):
+            with self.subTest(part=part):
+                self.assertIn(part, man)
 
     def test_the_program_is_built_from_the_prefix_alone(self):
         # Neither the checkout nor its builds are named in how it was built.
