@@ -1,4 +1,4 @@
+#include "app/program.h"
 #include "gui/core/application.h"
-#include "program.h"
 
 int main() { return gui::RunApplication(ProgramEntry); }

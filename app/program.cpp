@@ -1,7 +1,7 @@
-#include "program.h"
+#include "app/program.h"
 
+#include "app/unit1/unit1.h"
 #include "gui/core/application.h"
-#include "unit1/unit1.h"
 
 void ProgramEntry() {
   using gui::Application;

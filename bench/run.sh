@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
 # The benchmarks in one command: builds everything, runs the host library
 # benchmark, the form compiler's benchmark and the Wine benchmark (the
-# program against the floor), and writes bench/results.md. Prints figures;
-# a missed target is not a failure.
-# Arguments go to bench/wine/run_bench.py (e.g. --rounds 3 for a quick look).
+# program against the floor), and writes the results to build/bench/results.md,
+# or with --update to the tracked bench/results.md. Prints figures; a missed
+# target is not a failure.
+# usage: run.sh [--update] [OPTION...]
+#   OPTION: goes to bench/wine/run_bench.py (e.g. --rounds 3 for a quick look).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+results=build/bench/results.md
+options=()
+for arg in "$@"; do
+  case $arg in
+    --update) results=bench/results.md ;;
+    -h | --help)
+      echo "usage: bench/run.sh [--update] [OPTION...]"
+      echo "  --update  write the results to bench/results.md (else to $results)"
+      echo "The Wine benchmark's options (this command gives --program, --floor, --probe, --notes and --out):"
+      exec /usr/bin/python3 bench/wine/run_bench.py --help ;;
+    *) options+=("$arg") ;;
+  esac
+done
 
 scripts/build.sh
 
@@ -31,14 +47,23 @@ build/host/bench/host/formc_bench | tee "$formc_out"
 echo
 echo "=== Wine benchmark: the program against the floor"
 /usr/bin/python3 bench/wine/run_bench.py --program "$program" --floor "$floor" --probe "$probe" \
-  --host-bench "$host_out" --notes bench/wine/findings.md --out bench/results.md "$@"
+  --notes bench/wine/findings.md --out "$results" "${options[@]}"
+
+# A host benchmark's output as a section of the results: title, what ran, its output.
+section() {
+  echo
+  echo "## $1"
+  echo
+  echo "$2"
+  echo
+  echo '```'
+  sed '/./,$!d' "$3"
+  echo '```'
+}
 {
-  echo
-  echo "## The form compiler, on the host"
-  echo
-  echo '`build/host/bench/host/formc_bench`: inputs made to cost formc most, time against size, peak memory:'
-  echo
-  echo '```'
-  sed '/./,$!d' "$formc_out"
-  echo '```'
-} >>bench/results.md
+  section "The library alone, on the host" \
+    '`build/host/bench/host/library_bench`, on the in-memory back end:' "$host_out"
+  section "The form compiler, on the host" \
+    '`build/host/bench/host/formc_bench`: inputs made to cost formc most, time against size, peak memory:' "$formc_out"
+} >>"$results"
+echo "results: $results"

@@ -1,4 +1,4 @@
-#include "unit1/unit1.h"
+#include "app/unit1/unit1.h"
 
 #include <cstdint>
 #include <string>

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/unit1/unit1.h"
 #include "gui/core/form_loader.h"
 #include "gui/core/resources.h"
-#include "heap_count.h"
-#include "unit1/unit1.h"
+#include "tests/support/heap_count.h"
 
 namespace {
 

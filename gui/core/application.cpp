@@ -1,6 +1,5 @@
 #include "gui/core/application.h"
 
-#include "gui/core/application_icon.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 
@@ -49,14 +48,14 @@ void TApplication::Initialize() {
   // Read first: a broken icon resource stops the start before any window.
   const std::optional<Bitmap> icon = ReadApplicationIcon(LazarusResources());
   backend_ = backend_factory_();
-  if (!backend_) throw Error("the window system could not be started");
+  if (!backend_) throw Error("application: the window system could not be started");
   backend_->SetApplicationTitle(title_);
   backend_->SetApplicationIcon(icon ? &*icon : nullptr);
 }
 
 void TApplication::Run() {
-  if (!backend_) throw Error("Run was called before Initialize");
-  if (main_form_ == nullptr) throw Error("Run was called before any form was created");
+  if (!backend_) throw Error("application: Run was called before Initialize");
+  if (main_form_ == nullptr) throw Error("application: Run was called before any form was created");
   main_form_->CreateWindowAndControls(*backend_);
   backend_->Run(*main_form_->Window(), *this);
 }
@@ -84,6 +83,16 @@ void TApplication::HandleException(const std::string& message) noexcept {
   } else {
     PrintError(message);
     show_failure_(title_, message);
+  }
+}
+
+std::optional<Bitmap> ReadApplicationIcon(const TLResourceList& resources) {
+  const TLResource* resource = resources.Find(kApplicationIconResource);
+  if (resource == nullptr) return std::nullopt;
+  try {
+    return ReadBmp(resource->content);
+  } catch (const Error& e) {
+    throw Error(std::string("application icon '") + kApplicationIconResource + "': not a usable picture: " + e.what());
   }
 }
 

@@ -2,12 +2,15 @@
 // TApplication: starts the back end, creates the forms, runs the event loop.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gui/core/backend.h"
+#include "gui/core/bitmap.h"
 #include "gui/core/component.h"
 #include "gui/core/form.h"
 #include "gui/core/form_loader.h"
+#include "gui/core/resources.h"
 
 namespace gui {
 
@@ -69,6 +72,16 @@ class TApplication : public TComponent, public ApplicationEvents {
   // Outlives the forms and their peers: the destructor frees those first.
   std::unique_ptr<Backend> backend_;
 };
+
+// The resource that holds the application's icon (its taskbar entry, its
+// place in the window switcher), apart from any window's icon: a whole BMP
+// file image (24 bits per pixel, uncompressed), registered under any kind.
+inline constexpr const char* kApplicationIconResource = "MAINICON";
+
+// The picture of the "MAINICON" resource, or nothing when none is registered
+// (the application then shows the system's default icon). Throws
+// gui::Error naming the resource when its content is no such picture.
+std::optional<Bitmap> ReadApplicationIcon(const TLResourceList& resources);
 
 // The process's application object while RunApplication runs, else nullptr.
 extern TApplication* Application;

@@ -5,31 +5,48 @@
 // The core decides, the back end draws. Down the seam go plain descriptions
 // of what the core decided: a form's caption, client size, frame and caption
 // buttons (FormFrame), where a centred form goes, each control's kind,
-// bounds, text and flags, the controls' order (which Tab takes) and where the
-// focus starts,
-// which control Enter and Space press and whether a click moves the focus
-// (InputRules), a memo's scroll bars (MemoScrollBars), the sizes scaled for
-// the screen's pixels per inch. Up the seam come events: what the person or
-// the system did (a click, an activation, the end of the session). A back end
-// maps the descriptions to its window system in one place, reports events
+// bounds, text, state and flags, the controls' order (which Tab takes), which
+// control Enter presses, which control has the focus, what a click and Space
+// do (InputRules), a memo's scroll bars, the sizes scaled for the screen's
+// pixels per inch. Up the seam come events: what the person or the system did
+// (a click, an activation and a deactivation, the end of the session). A back
+// end maps the descriptions to its window system in one place, reports events
 // through the sinks it was given, keeps no rule of its own about either, and
-// never sees a core class.
+// never sees a core class. Controls are named by their position among their
+// form's controls, in the order the form created them.
+//
+// The core's keyboard rules, which every back end maps: Tab and Shift+Tab move
+// the focus through the tab stops in the window's order, from any control,
+// one that takes text included; Space presses the focused control when its
+// InputRules say so; Enter presses the control the form's arrangement names
+// for the focused one, and nothing else; Escape does nothing (closing the
+// window is the person's own choice). The Win32 back end keeps Tab and Escape
+// from its native multi-line edit control, which would claim them.
 //
 // The core creates a form's native window, then has that window create one
 // native control per child, in creation order, and owns each peer through its
 // control: freeing a peer frees the native object. Closing the main form ends
-// Run. The event sinks outlive the peers they were given to.
+// Run. The event sinks outlive the peers they were given to. The core checks
+// how it uses the seam: a back end trusts that the window it is given to Run
+// is one it made, and that positions name controls it made.
 //
 // A new kind of control touches:
 //   1. its class in gui/core (a header and a source: a TControl or
 //      TWinControl that is also a ChildControl and describes itself), with
-//      its ClassBuilder description and its one-line registration;
-//   2. a ControlKind constant below;
-//   3. the Win32 mapping of that kind (win32_controls.cpp).
-// The in-memory back end records any description and needs no change.
+//      its ClassBuilder description, listed in standard_classes.cpp;
+//   2. a ControlKind constant below, and any state of its own as a field of
+//      ControlDescription with a peer interface to change it (as CheckPeer);
+//   3. the Win32 mapping of that kind (win32_controls.cpp);
+//   4. its tests: the class and its loading (tests/host), its native control
+//      (tests/win32_backend).
+// The in-memory back end records any description and any state, and needs no
+// change (tests/host/new_control_test.cpp shows it with a check box that
+// exists only in the tests).
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,12 +97,12 @@ struct MemoScrollBars {
   friend bool operator==(const MemoScrollBars&, const MemoScrollBars&) = default;
 };
 
-// How the person's keys and clicks reach a control.
+// How the person's clicks and Space reach a control. Enter is the form's
+// decision (ControlArrangement::enter_presses).
 struct InputRules {
   bool click_focuses = false;  // a click gives it the keyboard focus
   bool click_presses = false;  // a click presses it
   bool space_presses = false;  // Space presses it while it has the focus
-  bool enter_presses = false;  // Enter presses it while it has the focus (the form's default button then)
   friend bool operator==(const InputRules&, const InputRules&) = default;
 };
 
@@ -98,6 +115,7 @@ struct ControlKind {
 inline constexpr ControlKind kButtonKind{"button"};
 inline constexpr ControlKind kLabelKind{"label"};
 inline constexpr ControlKind kMemoKind{"memo"};
+inline constexpr ControlKind kCheckBoxKind{"check box"};
 
 struct ControlDescription {
   ControlKind kind;
@@ -112,6 +130,20 @@ struct ControlDescription {
   bool read_only = false;
   bool word_wrap = false;  // else long lines scroll sideways
   MemoScrollBars scroll_bars;
+  bool checked = false;  // a check box's state
+};
+
+// How a form's controls stand on its window, each named by its position.
+struct ControlArrangement {
+  // First to last (the window's z-order): Tab moves the focus through the
+  // tab stops among them in this order, and a screen reader names a control
+  // after the text control before it.
+  std::vector<std::size_t> order;
+  // The form's default control for each control that may have the focus:
+  // while control i has it, Enter presses enter_presses[i], and nothing when
+  // that is empty or i is past the end.
+  std::vector<std::optional<std::size_t>> enter_presses;
+  friend bool operator==(const ControlArrangement&, const ControlArrangement&) = default;
 };
 
 // Valid during CreateForm only, like the strings and the picture it points to.
@@ -137,8 +169,18 @@ class ControlEvents {
 
 class FormEvents {
  public:
-  // The window became the active window.
+  // The window became the active window, as the window system reports it:
+  // the same activation may come more than once.
   virtual void Activated() noexcept = 0;
+  // The window stopped being the active one; `focused` is the control that
+  // had the keyboard focus then, if one of the window's had it.
+  virtual void Deactivated(std::optional<std::size_t> focused) noexcept = 0;
+  // The window itself took the keyboard focus, while it holds nothing to type into.
+  virtual void FocusReturned() noexcept = 0;
+  // The window is now on a screen of `pixels_per_inch` (moved to another
+  // monitor, or the screen's scale changed); `suggested` is where the window
+  // system would put it, frame included, in screen pixels.
+  virtual void PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept = 0;
 
  protected:
   ~FormEvents() = default;
@@ -163,10 +205,27 @@ class ControlPeer {
   virtual void SetText(const std::string& text) = 0;
   // A control's bounds; for a form, its place on the screen and its client size.
   virtual void SetBounds(const Bounds& bounds) = 0;
+};
+
+// What a control with more than a text and a place takes besides: the core
+// asks a peer for these once, when it is made, and refuses a peer without
+// the one its control needs.
+class TextLogPeer {
+ public:
   // Appends `text` at the end of the control's text. Throws if the control
-  // does not take all of it, leaving its text as it was, or if its kind
-  // holds no text to append to.
+  // does not take all of it, leaving its text as it was.
   virtual void AppendText(std::string_view text) = 0;
+
+ protected:
+  ~TextLogPeer() = default;
+};
+
+class CheckPeer {
+ public:
+  virtual void SetChecked(bool checked) = 0;
+
+ protected:
+  ~CheckPeer() = default;
 };
 
 // A form's native window, and the maker of the native controls on it.
@@ -174,13 +233,24 @@ class FormPeer : public ControlPeer {
  public:
   // The window's outer size, frame included, as the window system made it.
   virtual Size FrameSize() const = 0;
-  // The native control `control` describes, on this window; it reports to `events`.
+  // What the frame adds to the client area's width and height.
+  virtual Size FrameThickness() const = 0;
+  // Pixels per inch of the screen the window is on.
+  virtual int PixelsPerInch() const = 0;
+  // The part of that screen a window may take (without the taskbar), in screen pixels.
+  virtual Bounds WorkArea() const = 0;
+  // The layout is now made for `pixels_per_inch` (below the screen's when the
+  // window is scaled down to fit it): the controls' font follows it, and the
+  // window's icons follow the screen the window is on.
+  virtual void SetLayoutPixelsPerInch(int pixels_per_inch) = 0;
+  // The native control `control` describes, on this window, at the next
+  // position; it reports to `events`.
   virtual std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) = 0;
-  // The window's controls from first to last (its z-order): Tab moves the
-  // focus through the tab stops among them in this order, and a screen reader
-  // names a control after the text control before it. `first_focus` (a tab
-  // stop, or nullptr) has the focus when the window first shows.
-  virtual void ArrangeControls(const std::vector<ControlPeer*>& order, ControlPeer* first_focus) = 0;
+  // Once every control is made.
+  virtual void ArrangeControls(const ControlArrangement& arrangement) = 0;
+  // Gives the keyboard focus to control `control`, or to the window itself
+  // when none, if the window system lets it take the focus.
+  virtual void FocusControl(std::optional<std::size_t> control) = 0;
 };
 
 class Backend {

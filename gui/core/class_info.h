@@ -82,7 +82,8 @@ class ClassInfo {
   std::vector<Method> methods_;
 };
 
-// Looks up a class by its registered name; nullptr when unknown.
+// Looks up a class by its registered name; nullptr when unknown. The
+// library's own classes are always known.
 const ClassInfo* FindClass(std::string_view name);
 // Every registered class, by name.
 std::vector<const ClassInfo*> RegisteredClasses();

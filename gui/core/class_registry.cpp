@@ -1,5 +1,6 @@
-// The classes known by name. Each class registers itself where it is defined
-// (a ClassRegistration beside its StaticClass).
+// The classes known by name: the library's own (standard_classes.cpp), and
+// each of a program's, registered where it is defined (a ClassRegistration
+// beside its StaticClass).
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +19,11 @@ std::map<std::string, const ClassInfo*, std::less<>>& Registry() {
 
 }  // namespace
 
+void RegisterStandardClasses();
+
 const ClassInfo* FindClass(std::string_view name) {
+  static const bool standard_classes_registered = (RegisterStandardClasses(), true);
+  (void)standard_classes_registered;
   const auto& registry = Registry();
   auto found = registry.find(name);
   return found == registry.end() ? nullptr : found->second;
@@ -32,7 +37,7 @@ std::vector<const ClassInfo*> RegisteredClasses() {
 
 void RegisterComponentClass(const ClassInfo& info) {
   auto [at, added] = Registry().emplace(info.Name(), &info);
-  if (!added && at->second != &info) throw Error("two classes are registered as " + info.Name());
+  if (!added && at->second != &info) throw Error("class '" + info.Name() + "': registered twice, by two classes");
 }
 
 }  // namespace gui

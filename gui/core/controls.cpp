@@ -50,6 +50,7 @@ Bounds TControl::ScreenBounds() const { return ScaledToScreen(StoredBounds(), pi
 void TControl::SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch) {
   peer_ = std::move(peer);
   pixels_per_inch_ = pixels_per_inch;
+  if (peer_) PeerAttached();
 }
 
 ControlDescription TControl::DescribedAs(ControlKind kind) const {
@@ -63,6 +64,11 @@ ControlDescription TControl::DescribedAs(ControlKind kind) const {
 void TControl::MoveTo(int left, int top) {
   left_ = left;
   top_ = top;
+  BoundsChanged();
+}
+
+void TControl::Rescale(int pixels_per_inch) {
+  pixels_per_inch_ = pixels_per_inch;
   BoundsChanged();
 }
 
@@ -88,7 +94,6 @@ const ClassInfo& TButton::StaticClass() {
                                     .Build();
   return info;
 }
-const ClassRegistration kTButtonRegistration(TButton::StaticClass());
 
 void TButton::Click() noexcept { RunHandler(*this, OnClick, this); }
 
@@ -104,7 +109,6 @@ const ClassInfo& TLabel::StaticClass() {
                                     .Build();
   return info;
 }
-const ClassRegistration kTLabelRegistration(TLabel::StaticClass());
 
 ControlDescription TLabel::Description() const { return DescribedAs(kLabelKind); }
 
@@ -119,7 +123,7 @@ class TMemo::MemoLines : public TStrings {
     // Reserve first and commit last, so that a failure anywhere leaves the
     // lines and the control as they were.
     buffer_.Reserve(line);
-    if (ControlPeer* peer = memo_.Peer()) {
+    if (TextLogPeer* peer = memo_.text_log_) {
       if (buffer_.Count() == 0) {
         peer->AppendText(line);
       } else {
@@ -156,11 +160,12 @@ const ClassInfo& TMemo::StaticClass() {
                                     .Build();
   return info;
 }
-const ClassRegistration kTMemoRegistration(TMemo::StaticClass());
 
 TMemo::TMemo() : lines_(std::make_unique<MemoLines>(*this)) {}
 
 TMemo::~TMemo() = default;
+
+void TMemo::PeerAttached() { text_log_ = &RequirePeer<TextLogPeer>(*Peer(), *this, "takes no appended text"); }
 
 TStrings& TMemo::Lines() { return *lines_; }
 

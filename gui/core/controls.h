@@ -9,9 +9,11 @@
 #include "gui/core/backend.h"
 #include "gui/core/class_info.h"
 #include "gui/core/component.h"
-#include "gui/core/memo_scroll_bars.h"
+#include "gui/core/error.h"
+#include "gui/core/form_types.h"
 #include "gui/core/screen_place.h"
 #include "gui/core/strings.h"
+#include "gui/core/window_look.h"
 
 namespace gui {
 
@@ -46,6 +48,9 @@ class TControl : public TComponent {
   virtual Bounds ScreenBounds() const;
   int PixelsPerInch() const { return pixels_per_inch_; }
   void SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch);
+  // The peer was just made: a control that needs more of it than its text
+  // and place takes it here (RequirePeer).
+  virtual void PeerAttached() {}
   // Left and top at once: the native side moves once.
   void MoveTo(int left, int top);
   // A description of this control as a `kind`, with its name and caption.
@@ -56,6 +61,8 @@ class TControl : public TComponent {
   friend class TForm;  // makes its controls' native sides
 
   void BoundsChanged();
+  // Laid out for `pixels_per_inch` from now on; the native side follows.
+  void Rescale(int pixels_per_inch);
 
   int left_ = 0;
   int top_ = 0;
@@ -65,6 +72,14 @@ class TControl : public TComponent {
   std::unique_ptr<ControlPeer> peer_;
   int pixels_per_inch_ = kDesignPixelsPerInch;
 };
+
+// What a control needs of its peer besides its text and place (TextLogPeer,
+// CheckPeer); throws naming the control when the back end's peer lacks it.
+template <class Capability>
+Capability& RequirePeer(ControlPeer& peer, const TControl& control, const char* lacking) {
+  if (auto* capable = dynamic_cast<Capability*>(&peer)) return *capable;
+  throw Error("control '" + control.Name() + "': the back end's native control " + lacking);
+}
 
 // A control that sits on a form, as opposed to the form itself: it says what
 // it is, and takes what the person does to it.
@@ -146,9 +161,13 @@ class TMemo : public TWinControl, public ChildControl {
   // The native memo shows the lines the memo already holds.
   ControlDescription Description() const override;
 
+ protected:
+  void PeerAttached() override;
+
  private:
   class MemoLines;
   std::unique_ptr<MemoLines> lines_;
+  TextLogPeer* text_log_ = nullptr;  // the peer's, while there is one
   bool read_only_ = false;
   TScrollStyle scroll_bars_ = TScrollStyle::ssNone;
   bool word_wrap_ = true;

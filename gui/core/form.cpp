@@ -1,15 +1,16 @@
 #include "gui/core/form.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 #include "gui/core/handler.h"
+#include "gui/core/keyboard_rules.h"
 #include "gui/core/property_error.h"
 #include "gui/core/screen_place.h"
 #include "gui/core/stream/icon_data.h"
-#include "gui/core/tab_cycle.h"
 
 namespace gui {
 
@@ -53,7 +54,7 @@ TForm::~TForm() {
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
-  if (control == this) throw PropertyError("a form cannot be its own active control ('" + Name() + "')");
+  if (control == this) throw PropertyError("a form cannot be its own active control");
   active_control_ = control;
 }
 
@@ -80,17 +81,56 @@ void TForm::CreateWindowAndControls(Backend& backend) {
   FormPeer& window = *created;
   SetPeer(std::move(created), pixels_per_inch);
   window_ = &window;
-  if (position_ == TPosition::poScreenCenter) {
-    // Kept as the form's place: later changes of its size leave it there.
-    const Point place = CentredOn(backend.ScreenSize(), window.FrameSize());
-    MoveTo(place.left, place.top);
-  }
+  FitToScreen(window.PixelsPerInch(), {Left(), Top()}, position_ == TPosition::poScreenCenter, backend.ScreenSize());
   CreateControls(window);
+}
+
+void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, Size screen) {
+  FormPeer& window = *window_;
+  const Bounds work = window.WorkArea();
+  const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, window.FrameThickness(),
+                                          Size{work.width, work.height}, screen_pixels_per_inch);
+  window.SetLayoutPixelsPerInch(layout);
+  if (layout != PixelsPerInch()) Rescale(layout);
+  const Size frame = window.FrameSize();
+  if (centred) place = CentredOn(screen, frame);
+  if (!Inside(work, place, frame)) {
+    if (centred) {
+      const Point in_work = CentredOn(Size{work.width, work.height}, frame);
+      place = {work.left + in_work.left, work.top + in_work.top};
+    }
+    place = MovedInside(work, place, frame);
+  }
+  // Kept as the form's place: later changes of its size leave it there.
+  if (place != Point{Left(), Top()}) MoveTo(place.left, place.top);
+}
+
+void TForm::Rescale(int pixels_per_inch) {
+  TControl::Rescale(pixels_per_inch);
+  for (std::size_t i = 0; i < ComponentCount(); ++i) {
+    if (auto* control = dynamic_cast<TControl*>(&Component(i)); control != nullptr && control->Peer() != nullptr) {
+      control->Rescale(pixels_per_inch);
+    }
+  }
+}
+
+void TForm::PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept {
+  if (window_ == nullptr) return;
+  try {
+    // The layout comes from the stored one, never the last scaled one: no
+    // rounding piles up. The window's pixels per inch are already the new ones.
+    MoveTo(suggested.left, suggested.top);
+    FitToScreen(pixels_per_inch, {suggested.left, suggested.top}, false, {});
+  } catch (...) {
+    ReportFailure(*this);
+  }
 }
 
 void TForm::CreateControls(FormPeer& window) {
   const TabCycle cycle = TabCycleOf(*this);
-  const int pixels_per_inch = PixelsPerInch();
+  const int pixels_per_inch = PixelsPerInch();  // the layout's, as FitToScreen chose it
+  std::vector<const TControl*> created;         // a control's position on the window is its place here
+  std::vector<InputRules> input;
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
     auto* control_pointer = dynamic_cast<TControl*>(&Component(i));
     auto* child = dynamic_cast<ChildControl*>(control_pointer);
@@ -98,18 +138,25 @@ void TForm::CreateControls(FormPeer& window) {
     TControl& control = *control_pointer;
     ControlDescription description = child->Description();
     description.bounds = ScaledToScreen(control.StoredBounds(), pixels_per_inch);
-    for (const TWinControl* stop : cycle.stops) description.tab_stop |= stop == &control;
-    // As in a dialog, the first stop starts the group: a screen reader naming
-    // a control from the label before it looks no further back than this.
-    description.group_start = !cycle.stops.empty() && cycle.stops.front() == &control;
+    description.tab_stop = std::find(cycle.stops.begin(), cycle.stops.end(), &control) != cycle.stops.end();
+    description.group_start = StartsGroup(cycle, control);
     description.input = InputRulesOf(description.tab_stop, child->Pressable());
     control.SetPeer(window.CreateControl(description, *child), pixels_per_inch);
+    created.push_back(&control);
+    input.push_back(description.input);
   }
-  std::vector<ControlPeer*> order;
+  auto position = [&created](const TControl* control) -> std::optional<std::size_t> {
+    const auto found = std::find(created.begin(), created.end(), control);
+    if (found == created.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - created.begin());
+  };
+  ControlArrangement arrangement;
   for (const TControl* control : WindowOrderOf(*this, cycle)) {
-    if (control->Peer() != nullptr) order.push_back(control->Peer());
+    if (const auto at = position(control)) arrangement.order.push_back(*at);
   }
-  window.ArrangeControls(order, cycle.first_focus != nullptr ? cycle.first_focus->Peer() : nullptr);
+  arrangement.enter_presses = DefaultControls(input);
+  window.ArrangeControls(arrangement);
+  focus_ = position(cycle.first_focus);
 }
 
 Bounds TForm::ScreenBounds() const {
@@ -117,6 +164,29 @@ Bounds TForm::ScreenBounds() const {
   return {Left(), Top(), client.width, client.height};
 }
 
-void TForm::Activated() noexcept { RunHandler(*this, OnActivate, this); }
+void TForm::RestoreFocus() noexcept {
+  if (window_ == nullptr) return;
+  try {
+    window_->FocusControl(focus_);
+  } catch (...) {
+    ReportFailure(*this);
+  }
+}
+
+void TForm::Activated() noexcept {
+  RestoreFocus();
+  // Restoring a minimised window and bringing it to the front may each
+  // report the same activation.
+  if (active_) return;
+  active_ = true;
+  RunHandler(*this, OnActivate, this);  // last: the handler may do anything
+}
+
+void TForm::Deactivated(std::optional<std::size_t> focused) noexcept {
+  active_ = false;
+  if (focused) focus_ = focused;
+}
+
+void TForm::FocusReturned() noexcept { RestoreFocus(); }
 
 }  // namespace gui

@@ -1,14 +1,16 @@
 #pragma once
 // TForm: a top-level window whose controls come from its stored form.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "gui/core/bitmap.h"
 #include "gui/core/controls.h"
-#include "gui/core/form_frame.h"
 #include "gui/core/form_types.h"
+#include "gui/core/window_look.h"
 
 namespace gui {
 
@@ -57,12 +59,23 @@ class TForm : public TWinControl, public FormEvents {
   void DoCreate() noexcept;
   // Creates the native window, scaled for the screen's pixels per inch and
   // placed by Position, then its controls in creation order, and gives the
-  // window their tab cycle.
+  // window their order and default controls.
   void CreateWindowAndControls(Backend& backend);
   FormPeer* Window() const { return window_; }
 
-  // Runs OnActivate; a failure inside it goes to the application.
+  // Between an activation and the next deactivation.
+  bool Active() const { return active_; }
+
+  // The focus goes back to the control that had it when the window was last
+  // deactivated (where the tab cycle starts, the first time); OnActivate runs
+  // once per becoming active, however often the window system reports it.
+  // A failure inside OnActivate goes to the application.
   void Activated() noexcept override;
+  void Deactivated(std::optional<std::size_t> focused) noexcept override;
+  void FocusReturned() noexcept override;
+  // Lays the window out again from the stored layout for its new screen, at
+  // the place the window system suggests; a failure goes to the application.
+  void PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept override;
 
  protected:
   // The window's place on the screen is not scaled; its client area is.
@@ -70,8 +83,23 @@ class TForm : public TWinControl, public FormEvents {
 
  private:
   void CreateControls(FormPeer& window);
+  // The window and every control laid out from the stored layout for the
+  // screen the window is on, of `screen_pixels_per_inch`, at `place` (or
+  // centred on a screen of size `screen`): at the screen's pixels per inch,
+  // or fewer where the window would not fit the screen's work area; and
+  // moved inside the work area (centred in it, if centred) where it would
+  // stick out.
+  void FitToScreen(int screen_pixels_per_inch, Point place, bool centred, Size screen);
+  // Every place and size from the stored ones, at `pixels_per_inch`.
+  void Rescale(int pixels_per_inch);
+  // Gives the focus to the control that had it last; a failure goes to the application.
+  void RestoreFocus() noexcept;
 
   FormPeer* window_ = nullptr;  // the peer, as the window it is
+  bool active_ = false;
+  // The control, by its position on the window, that gets the focus when
+  // the window is activated.
+  std::optional<std::size_t> focus_;
   TBorderIcons border_icons_ = BorderIconBit(TBorderIcon::biSystemMenu) | BorderIconBit(TBorderIcon::biMinimize) |
                                BorderIconBit(TBorderIcon::biMaximize);
   TFormBorderStyle border_style_ = TFormBorderStyle::bsSizeable;

@@ -1,5 +1,5 @@
 #pragma once
-// The values a form's frame and place are stored as.
+// The values a form's frame and place, and a memo's scroll bars, are stored as.
 
 #include <cstdint>
 
@@ -11,5 +11,7 @@ constexpr TBorderIcons BorderIconBit(TBorderIcon icon) { return 1u << static_cas
 
 enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum class TPosition { poDesigned, poScreenCenter };
+
+enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth, ssAutoHorizontal, ssAutoVertical, ssAutoBoth };
 
 }  // namespace gui

@@ -23,14 +23,18 @@ void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender
   try {
     handler(sender);
   } catch (...) {
-    const std::string message = DescribeCurrentException();
-    if (TApplication* application = OwningApplication(origin)) {
-      application->HandleException(message);
-    } else {
-      // fputs rather than fprintf: the Windows runtime's own, no formatting code linked in.
-      std::fputs(message.c_str(), stderr);
-      std::fputc('\n', stderr);
-    }
+    ReportFailure(origin);
+  }
+}
+
+void ReportFailure(TComponent& origin) noexcept {
+  const std::string message = DescribeCurrentException();
+  if (TApplication* application = OwningApplication(origin)) {
+    application->HandleException(message);
+  } else {
+    // fputs rather than fprintf: the Windows runtime's own, no formatting code linked in.
+    std::fputs(message.c_str(), stderr);
+    std::fputc('\n', stderr);
   }
 }
 

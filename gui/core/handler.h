@@ -15,4 +15,8 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 // owns `origin` (or to standard error when there is none).
 void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept;
 
+// Sends the exception being handled where RunHandler sends a handler's
+// failure. Call it in a catch block.
+void ReportFailure(TComponent& origin) noexcept;
+
 }  // namespace gui

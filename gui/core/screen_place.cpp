@@ -1,7 +1,9 @@
 #include "gui/core/screen_place.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "gui/core/error.h"
 
@@ -9,6 +11,19 @@ namespace gui {
 
 Point CentredOn(Size screen, Size frame) {
   return {(screen.width - frame.width) / 2, (screen.height - frame.height) / 2};
+}
+
+bool Inside(const Bounds& area, Point place, Size frame) {
+  return place.left >= area.left && place.top >= area.top && place.left + frame.width <= area.left + area.width &&
+         place.top + frame.height <= area.top + area.height;
+}
+
+Point MovedInside(const Bounds& area, Point place, Size frame) {
+  auto axis = [](int at, int extent, int start, int length) {
+    at = std::min(at, start + length - extent);
+    return std::max(at, start);
+  };
+  return {axis(place.left, frame.width, area.left, area.width), axis(place.top, frame.height, area.top, area.height)};
 }
 
 int ScaledToScreen(int value, int pixels_per_inch) {
@@ -19,7 +34,8 @@ int ScaledToScreen(int value, int pixels_per_inch) {
   const std::int64_t scaled =
       product >= 0 ? (product + half) / kDesignPixelsPerInch : -((-product + half) / kDesignPixelsPerInch);
   if (scaled > std::numeric_limits<int>::max() || scaled < std::numeric_limits<int>::min()) {
-    throw Error("A stored size is too large for a screen of this many pixels per inch");
+    throw Error("stored size " + std::to_string(value) + ": too large for a screen of " +
+                std::to_string(pixels_per_inch) + " pixels per inch");
   }
   return static_cast<int>(scaled);
 }
@@ -31,6 +47,27 @@ Bounds ScaledToScreen(const Bounds& bounds, int pixels_per_inch) {
 
 Size ScaledToScreen(Size size, int pixels_per_inch) {
   return {ScaledToScreen(size.width, pixels_per_inch), ScaledToScreen(size.height, pixels_per_inch)};
+}
+
+int FittingPixelsPerInch(Size client, Size frame_extra, Size area, int pixels_per_inch) {
+  if (pixels_per_inch <= 0) pixels_per_inch = kDesignPixelsPerInch;
+  auto fits = [&](int ppi) {
+    const Size scaled = ScaledToScreen(client, ppi);
+    return scaled.width + frame_extra.width <= area.width && scaled.height + frame_extra.height <= area.height;
+  };
+  if (fits(pixels_per_inch)) return pixels_per_inch;
+  // Fitting is monotonic in the pixels per inch: the largest that fits, by halves.
+  int low = 1;  // taken when nothing fits
+  int high = pixels_per_inch - 1;
+  while (low < high) {
+    const int middle = low + (high - low + 1) / 2;
+    if (fits(middle)) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
 }
 
 }  // namespace gui

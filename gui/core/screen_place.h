@@ -10,6 +10,13 @@ namespace gui {
 // size `screen`; a window larger than the screen overhangs it equally.
 Point CentredOn(Size screen, Size frame);
 
+// Whether a window of outer size `frame` at `place` lies wholly inside `area`.
+bool Inside(const Bounds& area, Point place, Size frame);
+
+// `place` moved the least distance that puts a window of outer size `frame`
+// inside `area`; a window larger than the area keeps its top left corner in it.
+Point MovedInside(const Bounds& area, Point place, Size frame);
+
 // The pixels per inch stored layouts are made at.
 constexpr int kDesignPixelsPerInch = 96;
 
@@ -19,5 +26,13 @@ constexpr int kDesignPixelsPerInch = 96;
 int ScaledToScreen(int value, int pixels_per_inch);
 Bounds ScaledToScreen(const Bounds& bounds, int pixels_per_inch);
 Size ScaledToScreen(Size size, int pixels_per_inch);
+
+// The pixels per inch to lay out a window at, on a screen of
+// `pixels_per_inch` whose work area is `area`: the screen's own, unless the
+// stored client size `client` scaled for it and the frame around it
+// (`frame_extra`, what the frame adds to the client size) do not fit; then
+// the largest that fits, so that the whole window and every control stay in
+// sight. At least 1.
+int FittingPixelsPerInch(Size client, Size frame_extra, Size area, int pixels_per_inch);
 
 }  // namespace gui

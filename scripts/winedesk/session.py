@@ -5,8 +5,8 @@ input (xdotool) and screenshots.
 The program, the probe and the folder for screenshots and logs are given, or
 come from the environment: E2E_PROGRAM, E2E_PROBE, E2E_ARTIFACTS.
 
-Probe, the client of the probe program (tests/probe), and screenshot() serve
-the benchmark too (bench/wine/run_bench.py).
+The session, its Probe (the client of the probe program, tests/probe) and
+screenshot() serve the benchmark too (bench/wine/run_bench.py).
 """
 
 import json
@@ -175,9 +175,14 @@ class Session:
                                        stdout=self.desktop.log("program-%d.log" % self.launches),
                                        stderr=subprocess.STDOUT)
 
+    def start_program(self, program=None):
+        """Starts the program, or another one given, and returns at once: the
+        benchmark times a start from here, taking turns with two programs."""
+        self._start(["wine", os.path.abspath(program) if program else self.program])
+
     def launch(self):
         """Starts the program and waits until its main window is visible and active."""
-        self._start(["wine", self.program])
+        self.start_program()
         self.wait_until("the main window %r to appear" % CAPTION,
                         lambda s: s["found"] and s["visible"], 60)
         self._find_desktop()

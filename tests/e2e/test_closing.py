@@ -49,13 +49,7 @@ class Closing(unittest.TestCase):
                         self.assertEqual(session.wait_exit(), 0, "exit status after closing by " + name)
                         self.assertFalse(session.state()["found"], "the main window is still there")
                     finally:
-                        if session.proc:  # a failed case must not leave the program to the next one
-                            session.probe("close")
-                            try:
-                                session.wait_exit()
-                            except AssertionError:
-                                session.stop()
-                                session.start()
+                        session.end_program()  # a failed case must not leave the program to the next one
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "app/unit1/unit1.h"
 #include "gui/backends/headless/headless_backend.h"
 #include "gui/core/form_loader.h"
 #include "gui/core/stream/stream_error.h"
@@ -19,7 +20,6 @@
 #include "tools/formc/form_parser.h"
 #include "tools/formc/form_printer.h"
 #include "tools/formc/stored_form_file.h"
-#include "unit1/unit1.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);

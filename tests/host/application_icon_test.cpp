@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/core/application_icon.h"
+#include "gui/core/application.h"
 #include "gui/core/error.h"
 #include "gui/core/resources.h"
 
@@ -83,7 +83,7 @@ TEST(ApplicationIcon, ABrokenMainIconIsRefusedByName) {
       ADD_FAILURE() << "no failure";
     } catch (const gui::Error& e) {
       const std::string message = e.what();
-      EXPECT_NE(message.find("\"MAINICON\""), std::string::npos) << message;
+      EXPECT_NE(message.find("'MAINICON'"), std::string::npos) << message;
       EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     }
   }

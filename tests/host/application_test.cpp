@@ -117,14 +117,14 @@ TEST(Application, AStartUpFailureIsShownAndEndsWithANonZeroStatusBeforeAnyWindow
          gui::Application->Initialize();
          gui::Application->Run();
        },
-       "Run was called before any form was created"},
+       "application: Run was called before any form was created"},
       {"run before initialize",
        [] {
          TRecordingForm* form = nullptr;
          gui::Application->CreateForm(form);
          gui::Application->Run();
        },
-       "Run was called before Initialize"},
+       "application: Run was called before Initialize"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,7 +227,7 @@ TEST(Application, AFailureWithNoBackEndIsShownWithoutOneAsWellAsOnStandardError)
          gui::Application->CreateForm(form);
          gui::Application->Run();
        },
-       gui::headless::MakeBackendFactory(screen), "Run was called before Initialize"},
+       gui::headless::MakeBackendFactory(screen), "application: Run was called before Initialize"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/unit1/unit1.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/controls.h"
 #include "gui/core/error.h"
 #include "gui/core/form.h"
-#include "unit1/unit1.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(ClassRegistry, ANameBelongsToOneClass) {
     gui::RegisterComponentClass(TSecondButton::StaticClass());
     ADD_FAILURE() << "registered a second TButton";
   } catch (const gui::Error& e) {
-    EXPECT_EQ(std::string(e.what()), "two classes are registered as TButton");
+    EXPECT_EQ(std::string(e.what()), "class 'TButton': registered twice, by two classes");
   }
   EXPECT_EQ(gui::FindClass("TButton"), &gui::TButton::StaticClass());
 }

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "formc_fixtures.h"
+#include "tests/host/formc_fixtures.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/unit1/unit1.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 #include "gui/core/form_loader.h"
@@ -18,7 +19,6 @@
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
-#include "unit1/unit1.h"
 
 namespace {
 
@@ -325,7 +325,7 @@ std::vector<Fault> SemanticFaults() {
        "property 'ActiveControl' of 'FormMain': 'LabelCopyright' is a TLabel, not a TWinControl"},
       {"ActiveControl naming the form", set("FormMain", "ActiveControl", Value::Identifier("FormMain")),
        AtValue("FormMain", "ActiveControl"),
-       "property 'ActiveControl' of 'FormMain': a form cannot be its own active control ('FormMain')"},
+       "property 'ActiveControl' of 'FormMain': a form cannot be its own active control"},
       {"OnClick naming a missing handler", set("BtnTest", "OnClick", Value::Identifier("BtnGoneClick")),
        AtValue("BtnTest", "OnClick"),
        "property 'OnClick' of 'BtnTest': TFormMain has no published handler 'BtnGoneClick'"},

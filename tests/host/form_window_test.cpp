@@ -2,12 +2,16 @@
 // the place, the tab cycle, as the in-memory back end records them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/backends/headless/headless_backend.h"
 #include "gui/core/controls.h"
+#include "gui/core/error.h"
 #include "gui/core/form.h"
 #include "gui/core/screen_place.h"
 
@@ -55,11 +59,16 @@ TEST(FormWindow, PlacedByPositionWithTheFrameAndTabCycleTheCoreDecided) {
     EXPECT_EQ(window.client_height, 240);
     EXPECT_TRUE(window.frame == form.Frame());
     EXPECT_EQ(window.tab_cycle, (std::vector<std::string>{"Button", "Memo"}));
-    EXPECT_EQ(window.first_focus, "Button");
     const auto& shown = window.Control("Memo");
     EXPECT_EQ(shown.text, "one\r\ntwo");
     EXPECT_FALSE(shown.scroll_bars.horizontal);  // WordWrap is on by default
     EXPECT_TRUE(shown.scroll_bars.vertical);
+    // The focus starts where the tab cycle does, once the window is first active.
+    struct : gui::ApplicationEvents {
+      [[noreturn]] void SessionEnded() noexcept override { std::abort(); }
+    } application;
+    backend->Run(*form.Window(), application);
+    EXPECT_EQ(screen.windows[0].first_focus, "Button");
   }
 }
 
@@ -111,6 +120,53 @@ TEST(FormWindow, ScalesTheStoredLayoutForTheScreensPixelsPerInch) {
     form.SetClientHeight(200);
     EXPECT_EQ(window.client_height, gui::ScaledToScreen(200, c.pixels_per_inch));
     EXPECT_EQ(window.left, (kScreenWidth - c.client.width) / 2) << "the window stays where it is";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A back end whose controls take a text and a place and nothing more.
+struct PlainPeer final : gui::ControlPeer {
+  void SetText(const std::string&) override {}
+  void SetBounds(const gui::Bounds&) override {}
+};
+struct PlainWindow final : gui::FormPeer {
+  void SetText(const std::string&) override {}
+  void SetBounds(const gui::Bounds&) override {}
+  gui::Size FrameSize() const override { return {}; }
+  gui::Size FrameThickness() const override { return {}; }
+  int PixelsPerInch() const override { return 96; }
+  gui::Bounds WorkArea() const override { return {0, 0, 1024, 768}; }
+  void SetLayoutPixelsPerInch(int) override {}
+  std::unique_ptr<gui::ControlPeer> CreateControl(const gui::ControlDescription&, gui::ControlEvents&) override {
+    return std::make_unique<PlainPeer>();
+  }
+  void ArrangeControls(const gui::ControlArrangement&) override {}
+  void FocusControl(std::optional<std::size_t>) override {}
+};
+
+TEST(FormWindow, RefusesByNameAPeerThatCannotDoWhatItsControlNeeds) {
+  struct PlainBackend final : gui::Backend {
+    void SetApplicationTitle(const std::string&) override {}
+    void SetApplicationIcon(const gui::Bitmap*) override {}
+    gui::Size ScreenSize() const override { return {1024, 768}; }
+    int ScreenPixelsPerInch() const override { return 96; }
+    std::unique_ptr<gui::FormPeer> CreateForm(const gui::FormDescription&, gui::FormEvents&) override {
+      return std::make_unique<PlainWindow>();
+    }
+    void Run(gui::FormPeer&, gui::ApplicationEvents&) override {}
+    void ShowError(const std::string&) noexcept override {}
+  } backend;
+  gui::TForm form;
+  form.InsertComponent(std::make_unique<gui::TButton>()).SetName("Button");  // needs nothing more
+  form.InsertComponent(std::make_unique<gui::TMemo>()).SetName("mLogger");
+  try {
+    form.CreateWindowAndControls(backend);
+    ADD_FAILURE() << "a memo whose peer takes no appended text was made";
+  } catch (const gui::Error& e) {
+    EXPECT_EQ(std::string(e.what()), "control 'mLogger': the back end's native control takes no appended text");
   }
 }
 

@@ -11,7 +11,7 @@
 #include "gui/core/stream/icon_data.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
-#include "stream_fixtures.h"
+#include "tests/host/stream_fixtures.h"
 #include "tools/formc/form_parser.h"
 #include "tools/formc/form_printer.h"
 

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "formc_fixtures.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
+#include "tests/host/formc_fixtures.h"
 #include "tools/formc/form_parser.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "formc_fixtures.h"
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
+#include "tests/host/formc_fixtures.h"
 #include "tools/formc/form_parser.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gui/core/strings.h"
-#include "heap_count.h"
+#include "tests/support/heap_count.h"
 
 namespace {
 

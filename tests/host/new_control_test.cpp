@@ -1,8 +1,7 @@
-// A control that exists only in this test, a check box: its class, its
-// description and its registration are all it takes. It is loaded from a
-// stored form by name, bound to fields by the loader's type rule, shown by the
-// in-memory back end as it is, and pressed by the person through the core's
-// input rules.
+// A control that exists only in the tests, a check box (tests/support): it is
+// loaded from a stored form by name, bound to fields by the loader's type
+// rule, shown by the in-memory back end as it is, pressed by the person
+// through the core's input rules, and its state goes down to its peer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,9 +14,10 @@
 #include "gui/core/controls.h"
 #include "gui/core/form.h"
 #include "gui/core/form_loader.h"
+#include "gui/core/keyboard_rules.h"
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_writer.h"
-#include "gui/core/tab_cycle.h"
+#include "tests/support/check_box.h"
 
 namespace {
 
@@ -25,45 +25,11 @@ using gui::stream::StoredObject;
 using gui::stream::StreamError;
 using gui::stream::Value;
 
-constexpr gui::ControlKind kCheckBoxKind{"check box"};
+using gui::test::TCheckBox;
 
 struct NoSessionEnd final : gui::ApplicationEvents {
   [[noreturn]] void SessionEnded() noexcept override { std::abort(); }
 };
-
-class TCheckBox : public gui::TWinControl, public gui::ChildControl {
-  GUI_DECLARE_CLASS()
-
- public:
-  bool Checked() const { return checked_; }
-  void SetChecked(bool checked) { checked_ = checked; }
-  gui::TNotifyEvent OnClick;
-
-  gui::ControlDescription Description() const override {
-    gui::ControlDescription description;
-    description.kind = kCheckBoxKind;
-    description.name = Name();
-    description.text = Caption();
-    return description;
-  }
-  bool Pressable() const override { return true; }
-  void Clicked() noexcept override {
-    checked_ = !checked_;
-    if (OnClick) OnClick(this);
-  }
-
- private:
-  bool checked_ = false;
-};
-
-const gui::ClassInfo& TCheckBox::StaticClass() {
-  static const gui::ClassInfo info = gui::ClassBuilder<TCheckBox>("TTestCheckBox", &gui::TWinControl::StaticClass())
-                                         .Creatable()
-                                         .Boolean("Checked", &TCheckBox::SetChecked)
-                                         .Build();
-  return info;
-}
-const gui::ClassRegistration kTCheckBoxRegistration(TCheckBox::StaticClass());
 
 // A check box with a third state: a check box to any field typed as one.
 class TTriStateCheckBox : public TCheckBox {
@@ -144,7 +110,8 @@ TEST(NewControl, IsLoadedShownAndPressedWithNoChangeToTheBackEnd) {
   form.CreateWindowAndControls(*backend);
 
   const gui::headless::ControlState& shown = screen.windows.at(0).Control("Option");
-  EXPECT_EQ(shown.kind, kCheckBoxKind);
+  EXPECT_EQ(shown.kind, gui::kCheckBoxKind);
+  EXPECT_TRUE(shown.checked);
   EXPECT_EQ(shown.text, "Option");
   EXPECT_EQ(shown.bounds, (gui::Bounds{8, 32, 90, 20}));
   EXPECT_TRUE(shown.tab_stop);
@@ -156,6 +123,7 @@ TEST(NewControl, IsLoadedShownAndPressedWithNoChangeToTheBackEnd) {
   backend->Run(*form.Window(), application);
   EXPECT_EQ(clicks, 3);
   EXPECT_FALSE(form.Option->Checked());
+  EXPECT_FALSE(screen.windows.at(0).Control("Option").checked) << "the state reached the peer";
   EXPECT_EQ(screen.windows.at(0).focus, "Option");
 }
 

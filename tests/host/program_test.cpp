@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
+#include "app/unit1/unit1.h"
 #include "gui/backends/headless/headless_backend.h"
 #include "gui/core/application.h"
-#include "program.h"
-#include "unit1/unit1.h"
+#include "gui/core/screen_place.h"
 
 namespace {
 
@@ -138,14 +139,53 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
 TEST(Program, WritesTheBannerOnceWhateverTheActivations) {
   std::vector<std::vector<std::string>> seen;
   auto record = [&](Person& person) { seen.push_back(ShownLines(person.Window())); };
-  auto result = RunProgram(
-      {record, [](Person& person) { person.SwitchAway(); }, [](Person& person) { person.SwitchBack(); }, record,
-       [](Person& person) { person.Minimize(); }, [](Person& person) { person.Restore(); }, record, Close()});
+  auto switch_back = [](Person& person) { person.SwitchBack(); };
+  auto result = RunProgram({record, [](Person& person) { person.SwitchAway(); }, switch_back, record,
+                            [](Person& person) { person.Minimize(); }, [](Person& person) { person.Restore(); }, record,
+                            switch_back, switch_back, record, Close()});
   ASSERT_EQ(result.status, 0);
-  ASSERT_EQ(seen.size(), 3u);
+  ASSERT_EQ(seen.size(), 4u);
   for (const auto& lines : seen) EXPECT_EQ(lines, kBanner);
-  // Three activations in all, one banner.
-  EXPECT_EQ(std::count(result.screen.events.begin(), result.screen.events.end(), "activate"), 3);
+  // Five activations reported in all, two of them repeats of an activation
+  // already under way; one banner.
+  EXPECT_EQ(std::count(result.screen.events.begin(), result.screen.events.end(), "activate"), 5);
+}
+
+// The keys as the core decides them: Tab and Shift+Tab go round the tab
+// stops from any control, Enter presses the focused button and does nothing
+// in the log, Space presses only the button, Escape does nothing; and the
+// focus comes back to where it was after the window was away.
+TEST(Program, KeysMoveAndPressAsTheFormDecidesAndTheFocusComesBack) {
+  std::vector<std::string> focus;
+  auto see_focus = [&](Person& person) { focus.push_back(person.Window().focus); };
+  std::vector<std::string> lines;
+  auto result = RunProgram({see_focus,
+                            Press(Key::Tab),
+                            see_focus,
+                            Press(Key::Enter),
+                            Press(Key::Space),
+                            Press(Key::Escape),
+                            [](Person& person) { person.SwitchAway(); },
+                            [](Person& person) { person.SwitchBack(); },
+                            see_focus,
+                            Press(Key::Tab),
+                            see_focus,
+                            Press(Key::Enter),
+                            Press(Key::ShiftTab),
+                            see_focus,
+                            Press(Key::ShiftTab),
+                            see_focus,
+                            [](Person& person) { person.Minimize(); },
+                            [](Person& person) { person.Restore(); },
+                            see_focus,
+                            [&](Person& person) { lines = ShownLines(person.Window()); },
+                            Close()});
+  ASSERT_EQ(result.status, 0);
+  EXPECT_EQ(focus,
+            (std::vector<std::string>{"BtnTest", "mLogger", "mLogger", "BtnTest", "mLogger", "BtnTest", "BtnTest"}));
+  // One press in all: Enter on the button; nothing from the log or Escape.
+  ASSERT_EQ(lines.size(), kBanner.size() + 1);
+  EXPECT_EQ(lines.back().rfind("TEST completed at ", 0), 0u) << lines.back();
 }
 
 TEST(Program, EachPressAppendsTheTickCountAfterTheBanner) {
@@ -260,6 +300,84 @@ TEST(ProgramDeathTest, ALogOffClosesTheProgramAndEndsTheProcessWithZero) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunUntilLogOff(), testing::ExitedWithCode(0),
               "events: .*\\[activate\\] \\[log off\\] \\[destroy window\\]\n");
+}
+
+// The layout a screen change leaves: the window's client size and every
+// control's bounds, for comparing one screen with another.
+struct Layout {
+  int pixels_per_inch, client_width, client_height;
+  std::vector<gui::Bounds> controls;
+  friend bool operator==(const Layout&, const Layout&) = default;
+};
+Layout LayoutOf(const WindowState& window) {
+  Layout layout{window.layout_pixels_per_inch, window.client_width, window.client_height, {}};
+  for (const auto& control : window.controls) layout.controls.push_back(control.bounds);
+  return layout;
+}
+
+// Moved between screens of 96, 144 and 120 pixels per inch and back, the
+// window is laid out from its stored layout each time, at the place the
+// window system suggests; the log, the focus and the order stay.
+TEST(Program, AScreenChangeLaysTheWindowOutFromItsStoredLayout) {
+  const gui::Bounds whole{0, 0, gui::headless::kScreenWidth, gui::headless::kScreenHeight};
+  std::vector<Layout> seen;
+  auto look = [&](Person& person) { seen.push_back(LayoutOf(person.Window())); };
+  auto move_to = [&](int pixels_per_inch, int left, int top) {
+    return [=](Person& person) { person.MoveToScreen(pixels_per_inch, whole, {left, top, 100, 100}); };
+  };
+  WindowState after;
+  std::vector<std::string> lines_before;
+  auto result = RunProgram({Press(Key::Space), Press(Key::Tab),
+                            [&](Person& person) { lines_before = ShownLines(person.Window()); }, look,
+                            move_to(144, 10, 20), look, move_to(120, 30, 40), look, move_to(96, 50, 60), look,
+                            [&](Person& person) { after = person.Window(); }, Close()});
+  ASSERT_EQ(result.status, 0);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], (Layout{96, 450, 300, {{8, 284, 436, 16}, {8, 8, 432, 20}, {8, 32, 432, 247}}}));
+  EXPECT_EQ(seen[1], (Layout{144, 675, 450, {{12, 426, 654, 24}, {12, 12, 648, 30}, {12, 48, 648, 371}}}));
+  EXPECT_EQ(seen[2], (Layout{120, 563, 375, {{10, 355, 545, 20}, {10, 10, 540, 25}, {10, 40, 540, 309}}}));
+  EXPECT_EQ(seen[3], seen[0]) << "back at 96, exactly the stored layout";
+  EXPECT_EQ(after.left, 50);
+  EXPECT_EQ(after.top, 60);
+  EXPECT_EQ(ShownLines(after), lines_before);
+  EXPECT_EQ(after.focus, "mLogger");
+  EXPECT_EQ(after.order, (std::vector<std::string>{"BtnTest", "mLogger", "LabelCopyright"}));
+  EXPECT_TRUE(result.screen.errors.empty());
+}
+
+// On a screen too small for the scaled window (800 x 600 at 192 pixels per
+// inch, with a 30-pixel taskbar), the window is laid out at the largest
+// resolution that fits, and it and every control lie inside the work area.
+TEST(Program, AScreenTooSmallGetsTheLargestLayoutThatFitsCentredInItsWorkArea) {
+  for (const bool at_start : {true, false}) {
+    SCOPED_TRACE(at_start ? "at start-up" : "moved there");
+    const gui::Bounds small{0, 0, 800, 570};
+    RunResult result{0, {}};
+    result.screen.pixels_per_inch = at_start ? 192 : 96;
+    if (at_start) result.screen.work_area = small;
+    WindowState window;
+    result.screen.script = {[&](Person& person) {
+                              if (!at_start) person.MoveToScreen(192, small, {500, 400, 916, 639});
+                            },
+                            [&](Person& person) { window = person.Window(); }, Close()};
+    result.status = gui::RunApplication(ProgramEntry, gui::headless::MakeBackendFactory(result.screen));
+    ASSERT_EQ(result.status, 0);
+    // 800 * 96 / 450 = 170.7: the width decides.
+    EXPECT_EQ(window.layout_pixels_per_inch, 170);
+    EXPECT_EQ(window.client_width, 797);
+    EXPECT_EQ(window.client_height, 531);
+    EXPECT_TRUE(gui::Inside(small, {window.left, window.top}, {window.client_width, window.client_height}));
+    if (at_start) {
+      EXPECT_EQ(window.left, (800 - 797) / 2);
+      EXPECT_EQ(window.top, (570 - 531) / 2);
+    }
+    for (const auto& control : window.controls) {
+      SCOPED_TRACE(control.name);
+      EXPECT_TRUE(gui::Inside({0, 0, window.client_width, window.client_height},
+                              {control.bounds.left, control.bounds.top},
+                              {control.bounds.width, control.bounds.height}));
+    }
+  }
 }
 
 }  // namespace

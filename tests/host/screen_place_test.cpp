@@ -65,8 +65,60 @@ TEST(ScaledToScreen, TakesAScreenWithNoPixelsPerInchAs96AndRefusesSizesPastAnInt
       gui::ScaledToScreen(value, 192);
       ADD_FAILURE() << "scaled";
     } catch (const gui::Error& e) {
-      EXPECT_STREQ(e.what(), "A stored size is too large for a screen of this many pixels per inch");
+      EXPECT_EQ(std::string(e.what()),
+                "stored size " + std::to_string(value) + ": too large for a screen of 192 pixels per inch");
     }
+  }
+}
+
+TEST(FittingPixelsPerInch, IsTheScreensWhereTheWindowFitsElseTheLargestThatFits) {
+  struct Case {
+    const char* name;
+    gui::Size frame_extra, area;
+    int pixels_per_inch, expected;
+  };
+  // The main window: a client of 450 x 300 stored pixels.
+  const Case cases[] = {
+      {"fits at 96", {16, 39}, {1024, 738}, 96, 96},
+      {"fits at 192", {16, 39}, {1920, 1050}, 192, 192},
+      {"exactly fits", {16, 39}, {916, 639}, 192, 192},
+      {"one pixel short", {16, 39}, {915, 639}, 192, 191},
+      // 800 x 570 at 192: the height decides, (570 - 58) * 96 / 300 = 163.84.
+      {"800 x 600 with a taskbar, at 192", {28, 58}, {800, 570}, 192, 163},
+      {"nothing fits", {900, 700}, {800, 600}, 144, 1},
+      {"no resolution reported", {0, 0}, {1024, 768}, 0, 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int got = gui::FittingPixelsPerInch({450, 300}, c.frame_extra, c.area, c.pixels_per_inch);
+    EXPECT_EQ(got, c.expected);
+    if (got > 1 && got < c.pixels_per_inch) {
+      // The largest: one more would not fit.
+      const gui::Size bigger = gui::ScaledToScreen(gui::Size{450, 300}, got + 1);
+      EXPECT_TRUE(bigger.width + c.frame_extra.width > c.area.width ||
+                  bigger.height + c.frame_extra.height > c.area.height);
+    }
+  }
+}
+
+TEST(MovedInside, MovesTheLeastThatBringsTheWindowInside) {
+  const gui::Bounds area{0, 0, 800, 570};
+  struct Case {
+    gui::Point place;
+    gui::Size frame;
+    gui::Point expected;
+  };
+  const Case cases[] = {
+      {{10, 10}, {400, 300}, {10, 10}},      // inside: stays
+      {{-50, 20}, {400, 300}, {0, 20}},      // off the left
+      {{600, 400}, {400, 300}, {400, 270}},  // off the right and the bottom
+      {{100, 100}, {900, 700}, {0, 0}},      // larger than the area: its top left corner in it
+      {{-30, -40}, {800, 570}, {0, 0}},      // exactly the area
+  };
+  for (const Case& c : cases) {
+    const gui::Point got = gui::MovedInside(area, c.place, c.frame);
+    EXPECT_EQ(got, c.expected) << c.place.left << "," << c.place.top;
+    EXPECT_EQ(gui::Inside(area, c.place, c.frame), c.place == c.expected) << c.place.left << "," << c.place.top;
   }
 }
 

@@ -15,7 +15,7 @@
 #include "gui/core/stream/stream_error.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
-#include "stream_fixtures.h"
+#include "tests/host/stream_fixtures.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "json.h"
+#include "tests/probe/json.h"
 
 #ifndef UNICODE
 #define UNICODE

@@ -9,9 +9,9 @@
 #include <cwchar>
 #include <stdexcept>
 
-#include "commands.h"
-#include "json.h"
-#include "window_probe.h"
+#include "tests/probe/commands.h"
+#include "tests/probe/json.h"
+#include "tests/probe/window_probe.h"
 
 namespace probe {
 namespace {

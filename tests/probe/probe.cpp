@@ -20,8 +20,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "commands.h"
-#include "json.h"
+#include "tests/probe/commands.h"
+#include "tests/probe/json.h"
 
 namespace probe {
 namespace {

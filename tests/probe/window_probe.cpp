@@ -1,4 +1,4 @@
-#include "window_probe.h"
+#include "tests/probe/window_probe.h"
 
 namespace probe {
 

@@ -5,7 +5,7 @@
 
 #include "gui/backends/win32/form_style.h"
 #include "gui/core/form.h"
-#include "gui/core/form_frame.h"
+#include "gui/core/window_look.h"
 
 namespace {
 

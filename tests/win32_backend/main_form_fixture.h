@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "backend_fixture.h"
+#include "app/unit1/unit1.h"
 #include "gui/core/form_loader.h"
-#include "unit1/unit1.h"
+#include "tests/win32_backend/backend_fixture.h"
 
 namespace gui::backend_test {
 

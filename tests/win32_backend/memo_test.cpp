@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "backend_fixture.h"
 #include "gui/backends/win32/win32_text.h"
 #include "gui/core/application.h"
 #include "gui/core/controls.h"
 #include "gui/core/error.h"
 #include "gui/core/form.h"
 #include "gui/core/resources.h"
+#include "tests/win32_backend/backend_fixture.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "backend_fixture.h"
 #include "gui/core/application.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 #include "gui/core/form.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_writer.h"
+#include "tests/win32_backend/backend_fixture.h"
 
 namespace {
 
@@ -218,7 +218,7 @@ TEST(StartUp, AFailureWithNoBackEndIsShownInAMessageBox) {
   const Case cases[] = {
       // With the system's text in the language it speaks.
       {"the window class is taken", nullptr,
-       L"Could not register the window class \"GuiApplicationWindow\" (RegisterClassEx failed) (error 1410: " +
+       L"window class 'GuiApplicationWindow': cannot be registered: RegisterClassEx failed (error 1410: " +
            SystemErrorText(ERROR_CLASS_ALREADY_EXISTS) + L")"},
       {"the back end cannot start", "cannot open the display", L"cannot open the display"},
       {"a message that is not UTF-8",

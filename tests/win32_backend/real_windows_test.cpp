@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "backend_fixture.h"
 #include "gui/backends/win32/form_style.h"
 #include "gui/core/controls.h"
 #include "gui/core/form.h"
+#include "tests/win32_backend/backend_fixture.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "backend_fixture.h"
 #include "gui/backends/win32/win32_text.h"
 #include "gui/core/application.h"
 #include "gui/core/controls.h"
 #include "gui/core/error.h"
 #include "gui/core/form.h"
 #include "gui/core/resources.h"
+#include "tests/win32_backend/backend_fixture.h"
 
 namespace {
 
@@ -155,6 +155,7 @@ TEST(CreationFailures, NameTheWindowAndTheSystemError) {
   ControlDescription button;
   button.kind = kButtonKind;
   button.name = "Orphan";
+  button.input = {.click_focuses = true, .click_presses = true, .space_presses = true};
   const HWND main = f.Main();
   SetWindowLongPtrW(main, GWLP_USERDATA, 0);
   DestroyWindow(main);
@@ -164,7 +165,7 @@ TEST(CreationFailures, NameTheWindowAndTheSystemError) {
   } catch (const Error& e) {
     message = e.what();
   }
-  EXPECT_TRUE(message.find("button \"Orphan\"") != std::string::npos) << "message: " + message;
+  EXPECT_TRUE(message.find("button 'Orphan'") != std::string::npos) << "message: " + message;
   EXPECT_TRUE(message.find("CreateWindowEx") != std::string::npos) << "message: " + message;
   EXPECT_TRUE(message.find("(error 1400") != std::string::npos)
       << "message names the invalid window handle: " + message;
@@ -183,7 +184,20 @@ TEST(CreationFailures, AKindWithNoNativeControlIsRefusedByName) {
   } catch (const Error& e) {
     message = e.what();
   }
-  EXPECT_EQ(message, "This window system has no native control for a dial (\"Volume\")");
+  EXPECT_EQ(message, "dial 'Volume': this window system has no native control for it");
+
+  // A native control follows the input rules it has, or none.
+  ControlDescription pressable_label;
+  pressable_label.kind = kLabelKind;
+  pressable_label.name = "Notice";
+  pressable_label.input.click_presses = true;
+  message.clear();
+  try {
+    f.form->Window()->CreateControl(pressable_label, events);
+  } catch (const Error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "label 'Notice': the native control cannot follow the input rules asked of it");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "main_form_fixture.h"
+#include "tests/win32_backend/main_form_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "main_form_fixture.h"
+#include "tests/win32_backend/main_form_fixture.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "backend_fixture.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_text.h"
 #include "gui/core/error.h"
+#include "tests/win32_backend/backend_fixture.h"
 
 namespace {
 

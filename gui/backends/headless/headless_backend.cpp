@@ -7,11 +7,13 @@
 
 namespace gui::headless {
 
-const ControlState& WindowState::Control(std::string_view name) const {
-  for (const ControlState& control : controls) {
-    if (control.name == name) return control;
+const ControlState& WindowState::Control(std::string_view name) const { return controls[PositionOf(name)]; }
+
+std::size_t WindowState::PositionOf(std::string_view name) const {
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].name == name) return i;
   }
-  throw Error("no control named " + std::string(name));
+  throw Error("control '" + std::string(name) + "': not on the window");
 }
 
 namespace {
@@ -29,7 +31,9 @@ class RecordIndex {
   std::size_t window_;
 };
 
-class HeadlessControlPeer : public ControlPeer, private RecordIndex {
+// Records what the core does to any control: its text and place, and the
+// state only some kinds have, so that a new kind needs nothing here.
+class HeadlessControlPeer final : public ControlPeer, public TextLogPeer, public CheckPeer, private RecordIndex {
  public:
   HeadlessControlPeer(Screen& screen, std::size_t window, std::size_t control)
       : RecordIndex(screen, window), control_(control) {}
@@ -40,6 +44,7 @@ class HeadlessControlPeer : public ControlPeer, private RecordIndex {
     if (screen_.before_append) screen_.before_append(text);
     Record().text += text;
   }
+  void SetChecked(bool checked) override { Record().checked = checked; }
 
  private:
   ControlState& Record() const { return WindowRecord().controls[control_]; }
@@ -47,7 +52,7 @@ class HeadlessControlPeer : public ControlPeer, private RecordIndex {
   std::size_t control_;
 };
 
-class HeadlessFormPeer : public FormPeer, private RecordIndex {
+class HeadlessFormPeer final : public FormPeer, private RecordIndex {
  public:
   using RecordIndex::RecordIndex;
   ~HeadlessFormPeer() override { screen_.events.push_back("destroy window"); }
@@ -58,40 +63,38 @@ class HeadlessFormPeer : public FormPeer, private RecordIndex {
     window.left = bounds.left, window.top = bounds.top;
     window.client_width = bounds.width, window.client_height = bounds.height;
   }
-  void AppendText(std::string_view) override { throw Error("a window's caption takes no appended text"); }
   // No frame: the window is its client area.
   Size FrameSize() const override { return {WindowRecord().client_width, WindowRecord().client_height}; }
+  Size FrameThickness() const override { return {}; }
+  int PixelsPerInch() const override { return screen_.pixels_per_inch; }
+  Bounds WorkArea() const override { return screen_.work_area; }
+  void SetLayoutPixelsPerInch(int pixels_per_inch) override { WindowRecord().layout_pixels_per_inch = pixels_per_inch; }
 
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override {
     ControlState state;
     static_cast<ControlDescription&>(state) = control;
     state.events = &events;
     WindowRecord().controls.push_back(std::move(state));
-    auto peer = std::make_unique<HeadlessControlPeer>(screen_, window_, WindowRecord().controls.size() - 1);
-    peers_.push_back(peer.get());
-    return peer;
+    return std::make_unique<HeadlessControlPeer>(screen_, window_, WindowRecord().controls.size() - 1);
   }
 
-  void ArrangeControls(const std::vector<ControlPeer*>& order, ControlPeer* first_focus) override {
+  void ArrangeControls(const ControlArrangement& arrangement) override {
     WindowState& window = WindowRecord();
+    window.arrangement = arrangement;
     window.order.clear();
     window.tab_cycle.clear();
-    for (ControlPeer* peer : order) {
-      const ControlState& control = window.controls[IndexOf(peer)];
+    for (const std::size_t position : arrangement.order) {
+      const ControlState& control = window.controls.at(position);
       window.order.push_back(control.name);
       if (control.tab_stop) window.tab_cycle.push_back(control.name);
     }
-    window.first_focus = first_focus != nullptr ? window.controls[IndexOf(first_focus)].name : std::string();
   }
 
- private:
-  std::size_t IndexOf(const ControlPeer* peer) const {
-    const auto found = std::find(peers_.begin(), peers_.end(), peer);
-    if (found == peers_.end()) throw Error("the window's order names a control that is not on it");
-    return static_cast<std::size_t>(found - peers_.begin());
+  void FocusControl(std::optional<std::size_t> control) override {
+    WindowState& window = WindowRecord();
+    window.focus = control ? window.controls.at(*control).name : std::string();
+    if (window.first_focus.empty()) window.first_focus = window.focus;
   }
-
-  std::vector<const ControlPeer*> peers_;  // peers_[i] keeps controls[i]
 };
 
 class HeadlessBackend : public Backend, private Person {
@@ -131,12 +134,11 @@ class HeadlessBackend : public Backend, private Person {
   }
 
   void Run(FormPeer& main_window, ApplicationEvents& events) override {
+    // The core hands Run a window this back end made.
     const auto main =
         std::find_if(forms_.begin(), forms_.end(), [&](const Form& form) { return form.peer == &main_window; });
-    if (main == forms_.end()) throw Error("Run needs a window made by this back end");
     window_ = static_cast<std::size_t>(main - forms_.begin());
     application_events_ = &events;
-    State().focus = State().first_focus;
     State().visible = true;
     screen_.events.push_back("show");
     SwitchBack();
@@ -166,20 +168,37 @@ class HeadlessBackend : public Backend, private Person {
 
   void Press(Key key) override {
     RequireActive("press a key");
-    if (State().focus.empty()) return;
-    const ControlState& focused = State().Control(State().focus);
-    const bool presses = key == Key::Space ? focused.input.space_presses : focused.input.enter_presses;
-    if (presses) focused.events->Clicked();
+    WindowState& window = State();
+    switch (key) {
+      case Key::Space:
+        if (const ControlState* focused = Focused(); focused != nullptr && focused->input.space_presses) {
+          focused->events->Clicked();
+        }
+        break;
+      case Key::Enter: {
+        if (window.focus.empty()) break;
+        const auto& defaults = window.arrangement.enter_presses;
+        const std::size_t focused = window.PositionOf(window.focus);
+        if (focused < defaults.size() && defaults[focused]) window.controls.at(*defaults[focused]).events->Clicked();
+        break;
+      }
+      case Key::Tab:
+      case Key::ShiftTab: MoveAlongTabCycle(key == Key::Tab ? 1 : -1); break;
+      case Key::Escape: break;
+    }
   }
 
   void SwitchAway() override {
     if (!State().active) return;
     State().active = false;
     screen_.events.push_back("deactivate");
+    const std::string& focus = State().focus;
+    forms_[window_].events->Deactivated(focus.empty() ? std::nullopt
+                                                      : std::optional<std::size_t>(State().PositionOf(focus)));
   }
 
   void SwitchBack() override {
-    if (State().active || State().minimized || State().closed) return;
+    if (State().minimized || State().closed) return;
     State().active = true;
     screen_.events.push_back("activate");
     forms_[window_].events->Activated();
@@ -192,6 +211,7 @@ class HeadlessBackend : public Backend, private Person {
   }
 
   void Restore() override {
+    if (!State().minimized) return;
     State().minimized = false;
     screen_.events.push_back("restore");
     SwitchBack();
@@ -202,6 +222,13 @@ class HeadlessBackend : public Backend, private Person {
     State().visible = false;
     State().closed = true;
     screen_.events.push_back("close");
+  }
+
+  void MoveToScreen(int pixels_per_inch, const Bounds& work_area, const Bounds& suggested) override {
+    screen_.pixels_per_inch = pixels_per_inch;
+    screen_.work_area = work_area;
+    screen_.events.push_back("pixels per inch " + std::to_string(pixels_per_inch));
+    forms_[window_].events->PixelsPerInchChanged(pixels_per_inch, suggested);
   }
 
   void LogOff() override {
@@ -216,7 +243,21 @@ class HeadlessBackend : public Backend, private Person {
   WindowState& State() { return screen_.windows[window_]; }
 
   void RequireActive(const char* what) {
-    if (!State().active) throw Error(std::string("the script tries to ") + what + " on an inactive window");
+    if (!State().active) throw Error(std::string("script: tries to ") + what + " on an inactive window");
+  }
+
+  const ControlState* Focused() { return State().focus.empty() ? nullptr : &State().Control(State().focus); }
+
+  // From the focused control (or, with none, from before the first) to the
+  // next tab stop in `step`'s direction, round the cycle.
+  void MoveAlongTabCycle(int step) {
+    const std::vector<std::string>& cycle = State().tab_cycle;
+    if (cycle.empty()) return;
+    const auto at = std::find(cycle.begin(), cycle.end(), State().focus);
+    const auto count = static_cast<std::ptrdiff_t>(cycle.size());
+    const std::ptrdiff_t next =
+        at == cycle.end() ? (step > 0 ? 0 : count - 1) : (at - cycle.begin() + step + count) % count;
+    State().focus = cycle[static_cast<std::size_t>(next)];
   }
 
   // What the core gave with each window: forms_[i] for windows[i]. The peer

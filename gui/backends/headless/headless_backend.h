@@ -6,6 +6,7 @@
 // core as events, as the core's input rules say. It decides nothing itself and
 // does not imitate a window system's keyboard handling.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,7 +20,7 @@ namespace gui::headless {
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-// A control as the core described it; its bounds and text follow later changes.
+// A control as the core described it; its bounds, text and state follow later changes.
 struct ControlState : ControlDescription {
   ControlEvents* events = nullptr;  // where the person's presses go
 };
@@ -30,17 +31,24 @@ struct WindowState {
   int client_width = 0, client_height = 0;
   FormFrame frame;
   int icon_width = 0, icon_height = 0;
+  int layout_pixels_per_inch = 0;      // what the core laid the window out for
+  ControlArrangement arrangement;      // as the core gave it: controls by position
   std::vector<std::string> order;      // names of the controls in the window's order
   std::vector<std::string> tab_cycle;  // the tab stops among them, in that order
-  std::string first_focus;             // the control the focus starts on
+  std::string first_focus;             // the control the core focused first
   bool visible = false, active = false, minimized = false, closed = false;
-  std::string focus;                   // name of the control the person last focused (first_focus at first)
-  std::vector<ControlState> controls;  // in creation order
+  std::string focus;                   // name of the control with the focus; "" for the window itself
+  std::vector<ControlState> controls;  // in creation order: a control's position is its index
 
   const ControlState& Control(std::string_view name) const;
+  // The position of the control named `name`.
+  std::size_t PositionOf(std::string_view name) const;
 };
 
-enum class Key { Space, Enter };
+// Tab and Shift+Tab move the focus along the tab cycle the core gave, Space
+// and Enter press as the core's input rules and default controls say, and
+// Escape, which the core gives nothing to do, does nothing.
+enum class Key { Space, Enter, Tab, ShiftTab, Escape };
 
 // What the scripted person does to the shown window.
 class Person {
@@ -48,15 +56,19 @@ class Person {
   virtual ~Person() = default;
   // Clicks a control: it takes the focus and is pressed as its input rules say.
   virtual void Click(std::string_view control) = 0;
-  // Space or Enter: presses the focused control as its input rules say.
+  // A key, on the control with the focus.
   virtual void Press(Key key) = 0;
   virtual void SwitchAway() = 0;  // another window becomes active
+  // The window becomes active again; the window system may report it more than once.
   virtual void SwitchBack() = 0;
   virtual void Minimize() = 0;
   virtual void Restore() = 0;
   virtual void Close() = 0;
   // The person logs off: the session's end reaches the program.
   virtual void LogOff() = 0;
+  // The window moves to a screen of `pixels_per_inch`, whose work area is
+  // `work_area`; the window system suggests the outer bounds `suggested`.
+  virtual void MoveToScreen(int pixels_per_inch, const Bounds& work_area, const Bounds& suggested) = 0;
   virtual const WindowState& Window() const = 0;
 };
 
@@ -64,6 +76,8 @@ class Person {
 // after; it outlives the back end.
 struct Screen {
   int pixels_per_inch = 96;
+  // Where windows may go: the whole screen unless a test leaves room for a taskbar.
+  Bounds work_area{0, 0, kScreenWidth, kScreenHeight};
 
   // Played in order once the main window is shown and active; the run ends
   // when the window is closed or the script runs out.

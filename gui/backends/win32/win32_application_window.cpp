@@ -30,7 +30,7 @@ ApplicationWindow::ApplicationWindow(Win32Backend& backend, const WindowClass& w
   const HWND window = CreateWindowExW(0, window_class.Name(), text.c_str(), style, left, top, 0, 0, nullptr, nullptr,
                                       backend.Instance(), this);
   if (window == nullptr) {
-    ThrowLastError("Could not create the application window \"" + title + "\" (CreateWindowEx failed)");
+    ThrowLastError("application window '" + title + "': cannot be created: CreateWindowEx failed");
   }
 }
 
@@ -44,7 +44,7 @@ Backend& ApplicationWindow::OwnerBackend() { return backend_; }
 
 void ApplicationWindow::SetTitle(const std::string& title) {
   if (!SetWindowTextW(handle_, Widen(title).c_str())) {
-    ThrowLastError("Could not set the application title \"" + title + "\" (SetWindowText failed)");
+    ThrowLastError("application window: cannot take the title '" + title + "': SetWindowText failed");
   }
 }
 

@@ -75,7 +75,7 @@ Size Win32Backend::ScreenSize() const { return {GetSystemMetrics(SM_CXSCREEN), G
 
 int Win32Backend::ScreenPixelsPerInch() const {
   const HDC screen = GetDC(nullptr);
-  if (screen == nullptr) ThrowLastError("Could not read the screen's pixels per inch (GetDC failed)");
+  if (screen == nullptr) ThrowLastError("screen: cannot read its pixels per inch: GetDC failed");
   const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   return pixels_per_inch;
@@ -92,10 +92,7 @@ void Win32Backend::SetApplicationIcon(const Bitmap* picture) {
 
 std::unique_ptr<FormPeer> Win32Backend::CreateForm(const FormDescription& form, FormEvents& events) {
   const HWND owner = EnsureApplicationWindow().Handle();
-  forms_.reserve(forms_.size() + 1);  // so that a window once made is always listed
-  auto window = std::make_unique<FormWindow>(*this, form, events, form_class_, owner);
-  forms_.push_back(window.get());
-  return window;
+  return std::make_unique<FormWindow>(*this, form, events, form_class_, owner);
 }
 
 void Win32Backend::MinimizeApplication() { EnsureApplicationWindow().Minimize(); }
@@ -104,22 +101,17 @@ void Win32Backend::MainWindowMinimized() { EnsureApplicationWindow().MainWindowM
 
 void Win32Backend::FormDestroyed(const FormWindow& window) noexcept {
   if (main_window_ == &window) main_window_ = nullptr;
-  std::erase(forms_, &window);
 }
 
 void Win32Backend::Run(FormPeer& main_window, ApplicationEvents& events) {
-  FormWindow* window = nullptr;
-  for (FormWindow* form : forms_) {
-    if (form == &main_window) window = form;
-  }
-  if (window == nullptr) throw Error("Run needs the main form's window, made by this back end");
+  // The core hands Run a window this back end made.
+  auto* window = static_cast<FormWindow*>(&main_window);
   main_window_ = window;
   application_events_ = &events;
   ApplicationWindow& application = EnsureApplicationWindow();
   if (const int minimize = StartupMinimizeCommand()) {
     // As asked by whoever started the program: the taskbar entry only. The
     // window shows, and is first activated, when the person restores it.
-    window->PrepareToShow();
     application.ShowMinimized(minimize);
   } else {
     application.Show();
@@ -136,7 +128,7 @@ void Win32Backend::Run(FormPeer& main_window, ApplicationEvents& events) {
       ShowPendingErrors();  // none is lost when the window closed first
       return;
     }
-    if (got == -1) ThrowLastError("The message loop failed (GetMessage)");
+    if (got == -1) ThrowLastError("message loop: cannot go on: GetMessage failed");
     if (HandleContextMenuKey(message)) continue;
     if (main_window_ != nullptr && IsDialogMessageW(main_window_->Handle(), &message)) continue;
     TranslateMessage(&message);

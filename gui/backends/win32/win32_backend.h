@@ -74,8 +74,6 @@ class Win32Backend final : public Backend {
   WindowClass form_class_;
   // Destroyed before the classes and the font it uses.
   std::unique_ptr<ApplicationWindow> application_window_;
-  // Every form window alive, to find the main form's.
-  std::vector<FormWindow*> forms_;
   FormWindow* main_window_ = nullptr;
   ApplicationEvents* application_events_ = nullptr;  // while Run runs
   int activations_running_ = 0;

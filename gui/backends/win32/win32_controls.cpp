@@ -17,9 +17,10 @@ namespace gui::win32 {
 
 ChildWindow::ChildWindow(FormWindow& form, const NativeClass& native, const ControlDescription& control,
                          const std::string& text, ControlEvents& events)
-    : input_(control.input),
-      events_(events),
-      message_name_(std::string(control.kind.name) + (control.name.empty() ? "" : " \"" + control.name + "\"")) {
+    : events_(events), message_name_(std::string(control.kind.name) + " '" + control.name + "'") {
+  if (control.input != native.input) {
+    throw Error(message_name_ + ": the native control cannot follow the input rules asked of it");
+  }
   DWORD style = WS_CHILD | WS_VISIBLE | native.style;
   if (control.tab_stop) style |= WS_TABSTOP;
   if (control.group_start) style |= WS_GROUP;
@@ -29,7 +30,7 @@ ChildWindow::ChildWindow(FormWindow& form, const NativeClass& native, const Cont
   handle_ = CreateWindowExW(native.ex_style, native.window_class, Widen(text).c_str(), style, at.left, at.top, at.width,
                             at.height, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                             GetModuleHandleW(nullptr), nullptr);
-  if (handle_ == nullptr) ThrowLastError("Could not create the " + message_name_ + " (CreateWindowEx failed)");
+  if (handle_ == nullptr) ThrowLastError(message_name_ + ": cannot be created: CreateWindowEx failed");
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(form.Font()), FALSE);
 }
@@ -46,28 +47,52 @@ ChildWindow* ChildWindow::FromHandle(HWND form, HWND control) {
 
 void ChildWindow::SetText(const std::string& text) {
   if (!SetWindowTextW(handle_, Widen(text).c_str())) {
-    ThrowLastError("Could not set the text of the " + message_name_ + " (SetWindowText failed)");
+    ThrowLastError(message_name_ + ": cannot take its text: SetWindowText failed");
   }
 }
 
 void ChildWindow::SetBounds(const Bounds& bounds) {
   if (!MoveWindow(handle_, bounds.left, bounds.top, bounds.width, bounds.height, TRUE)) {
-    ThrowLastError("Could not move the " + message_name_ + " (MoveWindow failed)");
+    ThrowLastError(message_name_ + ": cannot be moved: MoveWindow failed");
   }
 }
 
-void ChildWindow::AppendText(std::string_view) { throw Error("The " + message_name_ + " takes no appended text"); }
-
 namespace {
+
+// Clicks and Space as the native controls take them.
+constexpr InputRules kPressedByClickAndSpace{.click_focuses = true, .click_presses = true, .space_presses = true};
+constexpr InputRules kFocusedByClick{.click_focuses = true};
+constexpr InputRules kNoInput{};
 
 // ---- buttons
 
 class ButtonWindow final : public ChildWindow {
  public:
   ButtonWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
-      : ChildWindow(form, {L"BUTTON", BS_PUSHBUTTON, 0, true}, control, control.text, events) {}
+      : ChildWindow(form, {L"BUTTON", BS_PUSHBUTTON, 0, true, kPressedByClickAndSpace}, control, control.text, events) {
+  }
 
-  // A click, Space, or Enter through the form's default button (see DM_GETDEFID).
+  // A click, Space, or Enter through the form's default control (see DM_GETDEFID).
+  void Notify(WORD code) noexcept override {
+    if (code == BN_CLICKED) Events().Clicked();
+  }
+};
+
+// ---- check boxes
+
+// The box shows the state the core gives it: a click reports a press, and
+// the core decides whether the box is checked.
+class CheckBoxWindow final : public ChildWindow, public CheckPeer {
+ public:
+  CheckBoxWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
+      : ChildWindow(form, {L"BUTTON", BS_CHECKBOX, 0, true, kPressedByClickAndSpace}, control, control.text, events) {
+    SetChecked(control.checked);
+  }
+
+  void SetChecked(bool checked) override {
+    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  }
+
   void Notify(WORD code) noexcept override {
     if (code == BN_CLICKED) Events().Clicked();
   }
@@ -78,7 +103,8 @@ class ButtonWindow final : public ChildWindow {
 class LabelWindow final : public ChildWindow {
  public:
   LabelWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
-      : ChildWindow(form, {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, false}, control, control.text, events) {}
+      : ChildWindow(form, {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, false, kNoInput}, control, control.text,
+                    events) {}
 };
 
 // ---- memos
@@ -120,25 +146,26 @@ LRESULT CALLBACK MemoSubclassProcedure(HWND window, UINT message, WPARAM wparam,
 
 constexpr UINT_PTR kMemoSubclassId = 1;
 
-class MemoWindow final : public ChildWindow {
+class MemoWindow final : public ChildWindow, public TextLogPeer {
  public:
   // Created empty, and then given its text: the default limit (30,000
   // characters) would silently cut a growing log.
   MemoWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
-      : ChildWindow(form, {L"EDIT", MemoStyle(control), WS_EX_CLIENTEDGE, true}, control, std::string(), events),
+      : ChildWindow(form, {L"EDIT", MemoStyle(control), WS_EX_CLIENTEDGE, true, kFocusedByClick}, control,
+                    std::string(), events),
         read_only_(control.read_only) {
     SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
     if (!SetWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId,
                            reinterpret_cast<DWORD_PTR>(&form.OwnerBackend()))) {
-      ThrowLastError("Could not watch the keys of the " + MessageName() + " (SetWindowSubclass failed)");
+      ThrowLastError(MessageName() + ": cannot watch its keys: SetWindowSubclass failed");
     }
     const std::wstring text = Widen(control.text);
     if (!text.empty()) {
       SendMessageW(Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
       const auto length = static_cast<std::size_t>(SendMessageW(Handle(), WM_GETTEXTLENGTH, 0, 0));
       if (length != text.size()) {
-        throw Error("The " + MessageName() + " took " + std::to_string(length) + " of the " +
-                    std::to_string(text.size()) + " characters of its lines");
+        throw Error(MessageName() + ": took " + std::to_string(length) + " of the " + std::to_string(text.size()) +
+                    " characters of its lines");
       }
     }
   }
@@ -161,7 +188,7 @@ class MemoWindow final : public ChildWindow {
       SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
     }
     const std::size_t arrived = after > before ? after - before : 0;
-    throw Error("The log did not take the whole line: " + std::to_string(arrived) + " of " +
+    throw Error(MessageName() + ": did not take the whole line: " + std::to_string(arrived) + " of " +
                 std::to_string(added.size()) + " characters arrived after the " + std::to_string(before) + " it held");
   }
 
@@ -184,8 +211,9 @@ std::unique_ptr<ChildWindow> ChildWindow::Create(FormWindow& form, const Control
   if (control.kind == kButtonKind) return std::make_unique<ButtonWindow>(form, control, events);
   if (control.kind == kLabelKind) return std::make_unique<LabelWindow>(form, control, events);
   if (control.kind == kMemoKind) return std::make_unique<MemoWindow>(form, control, events);
-  throw Error("This window system has no native control for a " + std::string(control.kind.name) +
-              (control.name.empty() ? "" : " (\"" + control.name + "\")"));
+  if (control.kind == kCheckBoxKind) return std::make_unique<CheckBoxWindow>(form, control, events);
+  throw Error(std::string(control.kind.name) + " '" + control.name +
+              "': this window system has no native control for it");
 }
 
 }  // namespace gui::win32

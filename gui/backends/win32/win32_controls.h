@@ -31,11 +31,9 @@ class ChildWindow : public ControlPeer {
   static ChildWindow* FromHandle(HWND form, HWND control);
 
   HWND Handle() const { return handle_; }
-  const InputRules& Input() const { return input_; }
 
   void SetText(const std::string& text) override;
   void SetBounds(const Bounds& bounds) override;
-  void AppendText(std::string_view text) override;
 
   // A WM_COMMAND notification from the control. It may run the program's
   // handlers, which may destroy this object: callers do nothing after it.
@@ -55,18 +53,20 @@ class ChildWindow : public ControlPeer {
     DWORD style;     // beyond WS_CHILD, WS_VISIBLE, and WS_TABSTOP and WS_GROUP as described
     DWORD ex_style;  // WS_EX_*
     bool addressed_by_id;
+    // What a click and Space do to it, as the window system has it: a
+    // description that asks for other rules is refused.
+    InputRules input;
   };
   // `text` is the window's text at first.
   ChildWindow(FormWindow& form, const NativeClass& native, const ControlDescription& control, const std::string& text,
               ControlEvents& events);
 
   ControlEvents& Events() const { return events_; }
-  // The control as messages name it: its kind and name.
+  // The control as messages name it: its kind and name ("memo 'mLogger'").
   const std::string& MessageName() const { return message_name_; }
 
  private:
   HWND handle_ = nullptr;
-  InputRules input_;
   ControlEvents& events_;
   std::string message_name_;
 };

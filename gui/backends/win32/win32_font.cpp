@@ -8,10 +8,10 @@ MessageFont::MessageFont() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
   if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    ThrowLastError("Could not read the system's message font (SystemParametersInfo failed)");
+    ThrowLastError("message font: cannot be read: SystemParametersInfo failed");
   }
   font_ = CreateFontIndirectW(&metrics.lfMessageFont);
-  if (font_ == nullptr) ThrowLastError("Could not create the system's message font (CreateFontIndirect failed)");
+  if (font_ == nullptr) ThrowLastError("message font: cannot be created: CreateFontIndirect failed");
 }
 
 MessageFont::~MessageFont() { DeleteObject(font_); }

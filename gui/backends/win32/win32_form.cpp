@@ -20,7 +20,7 @@ FormWindow::FormWindow(Win32Backend& backend, const FormDescription& form, FormE
   const HWND window = CreateWindowExW(styles.ex_style, window_class.Name(), caption.c_str(), styles.style,
                                       form.place.left, form.place.top, frame.right - frame.left,
                                       frame.bottom - frame.top, owner, nullptr, backend.Instance(), this);
-  if (window == nullptr) ThrowLastError("Could not create the window \"" + caption_ + "\" (CreateWindowEx failed)");
+  if (window == nullptr) ThrowLastError("window '" + caption_ + "': cannot be created: CreateWindowEx failed");
   try {
     SetClientSize(form.client.width, form.client.height);
     if (form.icon != nullptr) {
@@ -47,16 +47,14 @@ HFONT FormWindow::Font() const { return backend_.Font(); }
 
 void FormWindow::SetText(const std::string& text) {
   if (!SetWindowTextW(handle_, Widen(text).c_str())) {
-    ThrowLastError("Could not set the caption \"" + text + "\" (SetWindowText failed)");
+    ThrowLastError("window '" + caption_ + "': cannot take the caption '" + text + "': SetWindowText failed");
   }
   caption_ = text;
 }
 
-void FormWindow::AppendText(std::string_view) { throw Error("A window's caption takes no appended text"); }
-
 void FormWindow::SetBounds(const Bounds& bounds) {
   if (!SetWindowPos(handle_, nullptr, bounds.left, bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    ThrowLastError("Could not move the window (SetWindowPos failed)");
+    ThrowLastError("window '" + caption_ + "': cannot be moved: SetWindowPos failed");
   }
   SetClientSize(bounds.width, bounds.height);
 }
@@ -67,80 +65,79 @@ void FormWindow::SetClientSize(int width, int height) {
   RECT client{};
   RECT window{};
   if (!GetClientRect(handle_, &client) || !GetWindowRect(handle_, &window)) {
-    ThrowLastError("Could not read the window's size");
+    ThrowLastError("window '" + caption_ + "': cannot read its size: GetClientRect failed");
   }
   const int grow_x = width - client.right;
   const int grow_y = height - client.bottom;
   if (grow_x == 0 && grow_y == 0) return;
   if (!SetWindowPos(handle_, nullptr, 0, 0, window.right - window.left + grow_x, window.bottom - window.top + grow_y,
                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    ThrowLastError("Could not size the window (SetWindowPos failed)");
+    ThrowLastError("window '" + caption_ + "': cannot be sized: SetWindowPos failed");
   }
 }
 
 Size FormWindow::FrameSize() const {
   RECT window{};
-  if (!GetWindowRect(handle_, &window)) ThrowLastError("Could not read the window's size");
+  if (!GetWindowRect(handle_, &window)) {
+    ThrowLastError("window '" + caption_ + "': cannot read its size: GetWindowRect failed");
+  }
   return {window.right - window.left, window.bottom - window.top};
 }
 
 std::unique_ptr<ControlPeer> FormWindow::CreateControl(const ControlDescription& control, ControlEvents& events) {
-  return ChildWindow::Create(*this, control, events);
+  controls_.reserve(controls_.size() + 1);  // so that a control once made is always listed
+  std::unique_ptr<ChildWindow> child = ChildWindow::Create(*this, control, events);
+  controls_.push_back(child->Handle());
+  return child;
 }
 
-HWND FormWindow::ChildHandle(const ControlPeer& peer) const {
-  for (HWND child = GetWindow(handle_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-    const ChildWindow* control = ChildWindow::FromHandle(handle_, child);
-    if (control == &peer) return child;
-  }
-  throw Error("The controls' order names a control that is not on the window \"" + caption_ + "\"");
-}
-
-void FormWindow::ArrangeControls(const std::vector<ControlPeer*>& order, ControlPeer* first_focus) {
+void FormWindow::ArrangeControls(const ControlArrangement& arrangement) {
   HWND previous = HWND_TOP;
-  for (const ControlPeer* control : order) {
-    const HWND window = ChildHandle(*control);
+  for (const std::size_t position : arrangement.order) {
+    const HWND window = controls_.at(position);
     SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     previous = window;
   }
-  first_focus_ = first_focus != nullptr ? ChildHandle(*first_focus) : nullptr;
+  enter_presses_ = arrangement.enter_presses;
 }
 
-void FormWindow::PrepareToShow() {
-  // Activation gives the focus to the saved control, the first time too.
-  saved_focus_ = first_focus_;
+void FormWindow::FocusControl(std::optional<std::size_t> control) {
+  HWND target = control && *control < controls_.size() ? controls_[*control] : handle_;
+  // A control gone, hidden or disabled cannot hold the focus: the window keeps it.
+  if (!IsWindow(target) ||
+      (target != handle_ && (GetParent(target) != handle_ || !IsWindowVisible(target) || !IsWindowEnabled(target)))) {
+    target = handle_;
+  }
+  focus_ = target;
+  if (GetFocus() != target) SetFocus(target);
 }
 
 void FormWindow::Show() {
-  PrepareToShow();
   ShowWindow(handle_, SW_SHOWNORMAL);
-  if (first_focus_ != nullptr && GetActiveWindow() == handle_ && GetFocus() != first_focus_) SetFocus(first_focus_);
+  // The activation put the focus where the core said, unless the window
+  // system activated the window before it was ready to take the focus.
+  if (focus_ != nullptr && GetActiveWindow() == handle_ && GetFocus() != focus_) SetFocus(focus_);
   UpdateWindow(handle_);
 }
 
-void FormWindow::RememberFocus() {
+std::optional<std::size_t> FormWindow::FocusedPosition() const {
   HWND focus = GetFocus();
-  if (focus == nullptr || !IsChild(handle_, focus)) return;
+  if (focus == nullptr || !IsChild(handle_, focus)) return std::nullopt;
   while (GetParent(focus) != handle_) focus = GetParent(focus);
-  saved_focus_ = focus;
-}
-
-bool FormWindow::RestoreFocus() {
-  if (saved_focus_ == nullptr || !IsWindow(saved_focus_) || GetParent(saved_focus_) != handle_ ||
-      !IsWindowVisible(saved_focus_) || !IsWindowEnabled(saved_focus_)) {
-    return false;
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (controls_[i] == focus) return i;
   }
-  SetFocus(saved_focus_);
-  return true;
+  return std::nullopt;
 }
 
-// Enter presses the focused control when the core says it does: IsDialogMessage
-// asks for the default button's id and sends WM_COMMAND as if it were clicked.
+// Enter presses the control the core made the default for the focused one:
+// IsDialogMessage asks for its id and sends WM_COMMAND as if it were clicked.
 LRESULT FormWindow::DefaultButtonId() const {
-  const HWND focus = GetFocus();
-  const ChildWindow* child = ChildWindow::FromHandle(handle_, focus);
-  if (child == nullptr || !child->Input().enter_presses) return 0;
-  return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+  const std::optional<std::size_t> focused = FocusedPosition();
+  if (!focused || *focused >= enter_presses_.size() || !enter_presses_[*focused]) return 0;
+  const std::size_t target = *enter_presses_[*focused];
+  if (target >= controls_.size() || !IsWindow(controls_[target])) return 0;
+  return MAKELRESULT(GetDlgCtrlID(controls_[target]), DC_HASDEFID);
 }
 
 bool FormWindow::Command(WPARAM wparam, LPARAM lparam) {
@@ -161,22 +158,13 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_ACTIVATE:
       if (LOWORD(wparam) == WA_INACTIVE) {
-        active_ = false;
-        RememberFocus();
+        events_.Deactivated(FocusedPosition());
         return 0;
       }
       if (HIWORD(wparam) != 0) break;  // activated while minimised: nothing to focus
-      if (!RestoreFocus()) SetFocus(handle_);
-      // Once per becoming active: restoring a minimised window and bringing
-      // it to the foreground may each report the same activation.
-      if (active_) return 0;
-      active_ = true;
-      backend_.Activated(events_);  // last: the program's handler may do anything
+      backend_.Activated(events_);     // last: the program's handler may do anything
       return 0;
-    case WM_SETFOCUS:
-      // The window itself holds nothing to type into.
-      if (RestoreFocus()) return 0;
-      break;
+    case WM_SETFOCUS: events_.FocusReturned(); return 0;
     case WM_COMMAND:
       if (Command(wparam, lparam)) return 0;
       break;

@@ -3,9 +3,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "gui/backends/win32/win32_icon.h"
@@ -27,12 +28,13 @@ class FormWindow final : public FormPeer {
   // Left and top of the frame; width and height of the client area.
   void SetBounds(const Bounds& bounds) override;
   void SetText(const std::string& text) override;
-  void AppendText(std::string_view text) override;
   Size FrameSize() const override;
   // The controls' windows, made in win32_controls.cpp.
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override;
-  // The z-order of the controls, which Tab follows through their tab stops.
-  void ArrangeControls(const std::vector<ControlPeer*>& order, ControlPeer* first_focus) override;
+  // The z-order of the controls, which Tab follows through their tab stops,
+  // and the default controls, which Enter presses through DM_GETDEFID.
+  void ArrangeControls(const ControlArrangement& arrangement) override;
+  void FocusControl(std::optional<std::size_t> control) override;
 
   HWND Handle() const { return handle_; }
   HFONT Font() const;
@@ -41,11 +43,8 @@ class FormWindow final : public FormPeer {
   // The id for the next child control.
   int NextControlId() { return next_control_id_++; }
 
-  // Shows the window with the keyboard focus where the tab cycle starts.
+  // Shows the window, with the keyboard focus where the core puts it.
   void Show();
-  // What Show does short of showing: the control that gets the focus on the
-  // first activation.
-  void PrepareToShow();
 
   // For the window procedure.
   void Attach(HWND window) { handle_ = window; }
@@ -54,10 +53,8 @@ class FormWindow final : public FormPeer {
 
  private:
   void SetClientSize(int width, int height);
-  // The window of a control this form made.
-  HWND ChildHandle(const ControlPeer& peer) const;
-  void RememberFocus();
-  bool RestoreFocus();
+  // The position of the control with the keyboard focus, if one of this window's has it.
+  std::optional<std::size_t> FocusedPosition() const;
   LRESULT DefaultButtonId() const;
   bool Command(WPARAM wparam, LPARAM lparam);
 
@@ -66,13 +63,13 @@ class FormWindow final : public FormPeer {
   std::string caption_;  // as messages name the window
   HWND handle_ = nullptr;
   WindowIcons icons_;
-  // The control the focus starts on.
-  HWND first_focus_ = nullptr;
-  // The control that had the focus when the window was last deactivated.
-  HWND saved_focus_ = nullptr;
+  // The controls' windows by position; a control's window lives as long as
+  // its peer, so each is checked before use.
+  std::vector<HWND> controls_;
+  std::vector<std::optional<std::size_t>> enter_presses_;
+  // Where the core last put the focus.
+  HWND focus_ = nullptr;
   bool closed_ = false;
-  // Between an activation and the next deactivation.
-  bool active_ = false;
   int next_control_id_ = 101;
 };
 

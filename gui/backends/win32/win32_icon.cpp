@@ -61,8 +61,8 @@ Icon MakeIcon(const Bitmap& picture) {
   void* bits = nullptr;
   GdiBitmap color(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (color.Handle() == nullptr || bits == nullptr) {
-    ThrowLastError("Could not make the " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-                   " window icon picture (CreateDIBSection failed)");
+    ThrowLastError("window icon: cannot make its " + std::to_string(picture.width) + " x " +
+                   std::to_string(picture.height) + " picture: CreateDIBSection failed");
   }
   auto* out = static_cast<std::uint8_t*>(bits);
   for (std::size_t i = 0; i < pixels; ++i) {
@@ -77,14 +77,14 @@ Icon MakeIcon(const Bitmap& picture) {
   const std::size_t mask_row_bytes = (static_cast<std::size_t>(picture.width) + 15) / 16 * 2;
   const std::vector<std::uint8_t> mask_bits(mask_row_bytes * static_cast<std::size_t>(picture.height), 0);
   GdiBitmap mask(CreateBitmap(picture.width, picture.height, 1, 1, mask_bits.data()));
-  if (mask.Handle() == nullptr) ThrowLastError("Could not make the window icon's mask (CreateBitmap failed)");
+  if (mask.Handle() == nullptr) ThrowLastError("window icon: cannot make its mask: CreateBitmap failed");
 
   ICONINFO icon_info{};
   icon_info.fIcon = TRUE;
   icon_info.hbmMask = mask.Handle();
   icon_info.hbmColor = color.Handle();
   Icon icon(CreateIconIndirect(&icon_info));
-  if (icon.Handle() == nullptr) ThrowLastError("Could not make the window icon (CreateIconIndirect failed)");
+  if (icon.Handle() == nullptr) ThrowLastError("window icon: cannot be made: CreateIconIndirect failed");
   return icon;
 }
 

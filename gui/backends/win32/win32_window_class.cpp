@@ -18,7 +18,7 @@ WindowClass::WindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
   if (RegisterClassExW(&window_class) == 0) {
     std::string narrow;
     for (const wchar_t* c = name; *c; ++c) narrow += static_cast<char>(*c);
-    ThrowLastError("Could not register the window class \"" + narrow + "\" (RegisterClassEx failed)");
+    ThrowLastError("window class '" + narrow + "': cannot be registered: RegisterClassEx failed");
   }
 }
 

@@ -1,4 +1,4 @@
-#include "gui/core/form_frame.h"
+#include "gui/core/window_look.h"
 
 namespace gui {
 
@@ -21,6 +21,15 @@ FormFrame FrameOf(TFormBorderStyle border_style, TBorderIcons border_icons) {
   // The help button shows only on a caption without minimise and maximise boxes.
   frame.help_button = has(TBorderIcon::biHelp) && !frame.minimize_box && !frame.maximize_box;
   return frame;
+}
+
+MemoScrollBars ScrollBarsOf(TScrollStyle style, bool word_wrap) {
+  using enum TScrollStyle;
+  MemoScrollBars bars;
+  bars.vertical = style == ssVertical || style == ssBoth || style == ssAutoVertical || style == ssAutoBoth;
+  bars.horizontal =
+      !word_wrap && (style == ssHorizontal || style == ssBoth || style == ssAutoHorizontal || style == ssAutoBoth);
+  return bars;
 }
 
 }  // namespace gui

@@ -1,4 +1,4 @@
-#include "gui/core/tab_cycle.h"
+#include "gui/core/keyboard_rules.h"
 
 #include <algorithm>
 
@@ -19,10 +19,6 @@ TabCycle TabCycleOf(const TForm& form) {
   return cycle;
 }
 
-}  // namespace gui
-
-namespace gui {
-
 std::vector<TControl*> WindowOrderOf(const TForm& form, const TabCycle& cycle) {
   std::vector<TControl*> order(cycle.stops.begin(), cycle.stops.end());
   for (std::size_t i = 0; i < form.ComponentCount(); ++i) {
@@ -32,14 +28,25 @@ std::vector<TControl*> WindowOrderOf(const TForm& form, const TabCycle& cycle) {
   return order;
 }
 
+bool StartsGroup(const TabCycle& cycle, const TControl& control) {
+  return !cycle.stops.empty() && cycle.stops.front() == &control;
+}
+
 InputRules InputRulesOf(bool takes_focus, bool pressable) {
   InputRules rules;
   rules.click_focuses = takes_focus;
   rules.click_presses = pressable;
   // Keys reach only the control with the focus.
   rules.space_presses = pressable && takes_focus;
-  rules.enter_presses = pressable && takes_focus;
   return rules;
+}
+
+std::vector<std::optional<std::size_t>> DefaultControls(const std::vector<InputRules>& controls) {
+  std::vector<std::optional<std::size_t>> defaults(controls.size());
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].space_presses) defaults[i] = i;
+  }
+  return defaults;
 }
 
 }  // namespace gui

@@ -1,7 +1,10 @@
 #pragma once
 // How the keyboard and the mouse move through a form: the order Tab takes,
-// where the focus starts, and what a click, Space or Enter does to a control.
+// where the focus starts, which control starts a group, what a click and
+// Space do to a control, and which control Enter presses.
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "gui/core/backend.h"
@@ -28,9 +31,19 @@ TabCycle TabCycleOf(const TForm& form);
 // labels no control comes after them all.
 std::vector<TControl*> WindowOrderOf(const TForm& form, const TabCycle& cycle);
 
+// As in a dialog, the first stop starts the group: a screen reader naming a
+// control from the label before it looks no further back than this.
+bool StartsGroup(const TabCycle& cycle, const TControl& control);
+
 // A control that takes the focus gets it from a click as well as from Tab. A
 // control that can be pressed is pressed by a click, and, while it has the
-// focus, by Space and by Enter: the focused button is the form's default one.
+// focus, by Space.
 InputRules InputRulesOf(bool takes_focus, bool pressable);
+
+// The form's default control while each control has the focus, the controls
+// given in creation order by whether a key can press them (InputRules'
+// space_presses): the focused control when a key can press it, else none. So
+// Enter presses the focused button and nothing else; in a log it does nothing.
+std::vector<std::optional<std::size_t>> DefaultControls(const std::vector<InputRules>& controls);
 
 }  // namespace gui

@@ -1,7 +1,9 @@
-// The frame and caption buttons a form gets from its BorderStyle and BorderIcons.
+// How windows look: the frame and caption buttons a form gets from its
+// BorderStyle and BorderIcons, and the scroll bars a memo shows from its
+// ScrollBars and WordWrap.
 #include <gtest/gtest.h>
 
-#include "gui/core/form_frame.h"
+#include "gui/core/window_look.h"
 
 namespace {
 
@@ -62,6 +64,29 @@ TEST(FormFrame, FollowsTheBorderStyleAndTheIconsItAllows) {
     EXPECT_EQ(frame.minimize_box, c.expected.minimize_box);
     EXPECT_EQ(frame.maximize_box, c.expected.maximize_box);
     EXPECT_EQ(frame.help_button, c.expected.help_button);
+  }
+}
+
+using enum gui::TScrollStyle;
+
+TEST(MemoScrollBars, FollowTheStyleAndWrappingDropsTheHorizontalBar) {
+  struct Case {
+    gui::TScrollStyle style;
+    bool horizontal;  // without word wrap
+    bool vertical;
+  };
+  const Case cases[] = {
+      {ssNone, false, false},          {ssHorizontal, true, false},   {ssVertical, false, true}, {ssBoth, true, true},
+      {ssAutoHorizontal, true, false}, {ssAutoVertical, false, true}, {ssAutoBoth, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.style));
+    const gui::MemoScrollBars unwrapped = gui::ScrollBarsOf(c.style, false);
+    EXPECT_EQ(unwrapped.horizontal, c.horizontal);
+    EXPECT_EQ(unwrapped.vertical, c.vertical);
+    const gui::MemoScrollBars wrapped = gui::ScrollBarsOf(c.style, true);
+    EXPECT_FALSE(wrapped.horizontal);
+    EXPECT_EQ(wrapped.vertical, c.vertical);
   }
 }
 

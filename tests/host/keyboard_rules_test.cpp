@@ -1,14 +1,17 @@
 // The order Tab takes through a form's controls, where the focus starts, the
-// controls' order on the window, and what a click, Space and Enter do.
+// controls' order on the window, what a click and Space do, and which
+// control Enter presses.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/core/controls.h"
 #include "gui/core/form.h"
-#include "gui/core/tab_cycle.h"
+#include "gui/core/keyboard_rules.h"
 
 namespace {
 
@@ -107,18 +110,30 @@ TEST(InputRules, AClickFocusesWhatTakesTheFocusAndKeysPressOnlyTheFocusedPressab
   struct Case {
     const char* name;
     bool takes_focus, pressable;
-    gui::InputRules expected;  // click focuses, click presses, Space presses, Enter presses
+    gui::InputRules expected;  // click focuses, click presses, Space presses
   };
   const Case cases[] = {
-      {"a button", true, true, {true, true, true, true}},
-      {"a memo", true, false, {true, false, false, false}},
-      {"a label", false, false, {false, false, false, false}},
-      {"something pressable that takes no focus: the mouse only", false, true, {false, true, false, false}},
+      {"a button", true, true, {true, true, true}},
+      {"a memo", true, false, {true, false, false}},
+      {"a label", false, false, {false, false, false}},
+      {"something pressable that takes no focus: the mouse only", false, true, {false, true, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(gui::InputRulesOf(c.takes_focus, c.pressable), c.expected);
   }
+}
+
+TEST(DefaultControls, EnterPressesTheFocusedControlWhenAKeyPressesItAndNothingElse) {
+  const gui::InputRules button = gui::InputRulesOf(true, true);
+  const gui::InputRules memo = gui::InputRulesOf(true, false);
+  const gui::InputRules label = gui::InputRulesOf(false, false);
+  const gui::InputRules mouse_only = gui::InputRulesOf(false, true);
+  using Defaults = std::vector<std::optional<std::size_t>>;
+  // The main window's controls in creation order: the notice, the button, the log.
+  EXPECT_EQ(gui::DefaultControls({label, button, memo}), (Defaults{std::nullopt, 1, std::nullopt}));
+  EXPECT_EQ(gui::DefaultControls({button, mouse_only, button}), (Defaults{0, std::nullopt, 2}));
+  EXPECT_EQ(gui::DefaultControls({}), Defaults{});
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #pragma once
-// Which scroll bars a memo shows.
+// How windows look, as every back end draws them: which frame and caption
+// buttons a form's window gets, and which scroll bars a memo shows.
 
 #include "gui/core/backend.h"
+#include "gui/core/form_types.h"
 
 namespace gui {
 
-enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth, ssAutoHorizontal, ssAutoVertical, ssAutoBoth };
+FormFrame FrameOf(TFormBorderStyle border_style, TBorderIcons border_icons);
 
 // A memo that wraps its lines has nothing to scroll sideways: it never shows
 // a horizontal bar, whatever its ScrollBars.
