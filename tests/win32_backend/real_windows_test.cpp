@@ -117,7 +117,7 @@ TEST(Controls, GetTheirClassStyleIdFontAndText) {
     EXPECT_EQ(StyleOf(window), c.style) << c.name;
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE, c.ex_style) << c.name;
     EXPECT_EQ(GetDlgCtrlID(window), c.id) << c.name;
-    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), f.backend->Font()) << c.name;
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), f.Window().Font()) << c.name;
     EXPECT_EQ(TextOf(window), std::wstring(c.text)) << c.name;
     RECT rect{};
     GetWindowRect(window, &rect);

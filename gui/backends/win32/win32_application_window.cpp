@@ -1,6 +1,7 @@
 #include "gui/backends/win32/win32_application_window.h"
 
 #include "gui/backends/win32/win32_backend.h"
+#include "gui/backends/win32/win32_dpi.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
@@ -49,7 +50,7 @@ void ApplicationWindow::SetTitle(const std::string& title) {
 }
 
 void ApplicationWindow::SetIcon(const Bitmap& picture) {
-  WindowIcons icons = MakeWindowIcons(picture);
+  WindowIcons icons = MakeWindowIcons(picture, WindowPixelsPerInch(handle_));
   SetWindowIcons(handle_, icons);
   icons_ = std::move(icons);  // the old ones are no longer in use
 }

@@ -6,6 +6,7 @@
 
 #include "gui/backends/win32/win32_application_window.h"
 #include "gui/backends/win32/win32_controls.h"
+#include "gui/backends/win32/win32_dpi.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_startup.h"
@@ -73,13 +74,7 @@ void Win32Backend::SetApplicationTitle(const std::string& title) {
 
 Size Win32Backend::ScreenSize() const { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
-int Win32Backend::ScreenPixelsPerInch() const {
-  const HDC screen = GetDC(nullptr);
-  if (screen == nullptr) ThrowLastError("screen: cannot read its pixels per inch: GetDC failed");
-  const int pixels_per_inch = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return pixels_per_inch;
-}
+int Win32Backend::ScreenPixelsPerInch() const { return SystemPixelsPerInch(); }
 
 void Win32Backend::SetApplicationIcon(const Bitmap* picture) {
   ApplicationWindow& application = EnsureApplicationWindow();

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/backends/win32/win32_font.h"
 #include "gui/backends/win32/win32_window_class.h"
 #include "gui/core/backend.h"
 
@@ -23,14 +22,14 @@ class Win32Backend final : public Backend {
   // Shows a failure instead of the message box (tests watch failures with it).
   using ErrorDisplay = std::function<void(const std::string& message)>;
 
-  // Throws Error when the window classes or the font cannot be made.
+  // Throws Error when the window classes cannot be made.
   explicit Win32Backend(ErrorDisplay error_display = nullptr);
   ~Win32Backend() override;
 
   void SetApplicationTitle(const std::string& title) override;
   Size ScreenSize() const override;
-  // The system's, as this program sees it: a program whose manifest does not
-  // declare itself aware of the screen's DPI is told 96 and stretched by Windows.
+  // The system's, as this program sees it: 96 for a program that has not
+  // declared itself aware of the screen's DPI, which Windows stretches.
   int ScreenPixelsPerInch() const override;
   void SetApplicationIcon(const Bitmap* picture) override;
   std::unique_ptr<FormPeer> CreateForm(const FormDescription& form, FormEvents& events) override;
@@ -40,7 +39,6 @@ class Win32Backend final : public Backend {
   // ---- for the windows of this back end
 
   HINSTANCE Instance() const { return instance_; }
-  HFONT Font() const { return font_.Handle(); }
   // The window that carries the application's title and owns every form.
   HWND ApplicationHandle() const;
   // The window Run shows, while it exists.
@@ -69,7 +67,6 @@ class Win32Backend final : public Backend {
   HINSTANCE instance_;
   ErrorDisplay error_display_;
   std::string title_;
-  MessageFont font_;
   WindowClass application_class_;
   WindowClass form_class_;
   // Destroyed before the classes and the font it uses.

@@ -3,6 +3,7 @@
 #include "gui/backends/win32/form_style.h"
 #include "gui/backends/win32/win32_backend.h"
 #include "gui/backends/win32/win32_controls.h"
+#include "gui/backends/win32/win32_dpi.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_text.h"
 #include "gui/backends/win32/win32_window_class.h"
@@ -22,9 +23,12 @@ FormWindow::FormWindow(Win32Backend& backend, const FormDescription& form, FormE
                                       frame.bottom - frame.top, owner, nullptr, backend.Instance(), this);
   if (window == nullptr) ThrowLastError("window '" + caption_ + "': cannot be created: CreateWindowEx failed");
   try {
+    pixels_per_inch_ = WindowPixelsPerInch(handle_);
     SetClientSize(form.client.width, form.client.height);
     if (form.icon != nullptr) {
-      icons_ = MakeWindowIcons(*form.icon);
+      picture_ = *form.icon;
+      icons_ = MakeWindowIcons(*picture_, pixels_per_inch_);
+      icons_pixels_per_inch_ = pixels_per_inch_;
       SetWindowIcons(handle_, icons_);
     }
   } catch (...) {
@@ -43,7 +47,28 @@ FormWindow::~FormWindow() {
 
 Backend& FormWindow::OwnerBackend() { return backend_; }
 
-HFONT FormWindow::Font() const { return backend_.Font(); }
+HFONT FormWindow::Font() {
+  if (!font_) font_ = std::make_unique<MessageFont>(pixels_per_inch_);
+  return font_->Handle();
+}
+
+void FormWindow::SetLayoutPixelsPerInch(int pixels_per_inch) {
+  if (!font_ || font_->PixelsPerInch() != pixels_per_inch) {
+    auto font = std::make_unique<MessageFont>(pixels_per_inch);
+    for (const HWND control : controls_) {
+      if (IsWindow(control) && GetParent(control) == handle_) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
+      }
+    }
+    font_ = std::move(font);  // the old one only once no control uses it
+  }
+  if (picture_ && icons_pixels_per_inch_ != pixels_per_inch_) {
+    WindowIcons icons = MakeWindowIcons(*picture_, pixels_per_inch_);
+    SetWindowIcons(handle_, icons);
+    icons_ = std::move(icons);
+    icons_pixels_per_inch_ = pixels_per_inch_;
+  }
+}
 
 void FormWindow::SetText(const std::string& text) {
   if (!SetWindowTextW(handle_, Widen(text).c_str())) {
@@ -74,6 +99,25 @@ void FormWindow::SetClientSize(int width, int height) {
                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
     ThrowLastError("window '" + caption_ + "': cannot be sized: SetWindowPos failed");
   }
+}
+
+Size FormWindow::FrameThickness() const {
+  RECT client{};
+  RECT window{};
+  if (!GetClientRect(handle_, &client) || !GetWindowRect(handle_, &window)) {
+    ThrowLastError("window '" + caption_ + "': cannot read its size: GetClientRect failed");
+  }
+  return {(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
+}
+
+Bounds FormWindow::WorkArea() const {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    ThrowLastError("window '" + caption_ + "': cannot read its screen's work area: GetMonitorInfo failed");
+  }
+  const RECT& work = monitor.rcWork;
+  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
 }
 
 Size FormWindow::FrameSize() const {
@@ -188,6 +232,13 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // the application goes with it, or its taskbar entry could not bring it back.
       if (wparam == SIZE_MINIMIZED && backend_.MainWindow() == this) backend_.MainWindowMinimized();
       break;
+    case WM_DPICHANGED: {
+      pixels_per_inch_ = HIWORD(wparam);
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
+      events_.PixelsPerInchChanged(pixels_per_inch_, {suggested.left, suggested.top, suggested.right - suggested.left,
+                                                      suggested.bottom - suggested.top});
+      return 0;
+    }
     case WM_ENDSESSION:
       if (wparam) backend_.SessionEnded();  // does not return
       return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/backends/win32/win32_font.h"
 #include "gui/backends/win32/win32_icon.h"
 #include "gui/core/backend.h"
 
@@ -29,6 +30,11 @@ class FormWindow final : public FormPeer {
   void SetBounds(const Bounds& bounds) override;
   void SetText(const std::string& text) override;
   Size FrameSize() const override;
+  Size FrameThickness() const override;
+  int PixelsPerInch() const override { return pixels_per_inch_; }
+  Bounds WorkArea() const override;
+  // The controls' font, and the window's icons for the screen it is on.
+  void SetLayoutPixelsPerInch(int pixels_per_inch) override;
   // The controls' windows, made in win32_controls.cpp.
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override;
   // The z-order of the controls, which Tab follows through their tab stops,
@@ -37,7 +43,8 @@ class FormWindow final : public FormPeer {
   void FocusControl(std::optional<std::size_t> control) override;
 
   HWND Handle() const { return handle_; }
-  HFONT Font() const;
+  // The controls' font, made for the layout's pixels per inch.
+  HFONT Font();
   // The person closed the window: it stays hidden.
   bool Closed() const { return closed_; }
   // The id for the next child control.
@@ -62,7 +69,13 @@ class FormWindow final : public FormPeer {
   FormEvents& events_;
   std::string caption_;  // as messages name the window
   HWND handle_ = nullptr;
+  // The screen's, from the window system: at first, then from WM_DPICHANGED.
+  int pixels_per_inch_ = 96;
+  std::unique_ptr<MessageFont> font_;
+  // The form's picture, for icons at each resolution.
+  std::optional<Bitmap> picture_;
   WindowIcons icons_;
+  int icons_pixels_per_inch_ = 0;
   // The controls' windows by position; a control's window lives as long as
   // its peer, so each is checked before use.
   std::vector<HWND> controls_;

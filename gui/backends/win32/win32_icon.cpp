@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/backends/win32/bitmap_scale.h"
+#include "gui/backends/win32/win32_dpi.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/core/error.h"
 
@@ -88,11 +89,11 @@ Icon MakeIcon(const Bitmap& picture) {
   return icon;
 }
 
-WindowIcons MakeWindowIcons(const Bitmap& picture) {
+WindowIcons MakeWindowIcons(const Bitmap& picture, int pixels_per_inch) {
   WindowIcons icons;
   icons.big = MakeIcon(picture);
-  const int width = GetSystemMetrics(SM_CXSMICON);
-  const int height = GetSystemMetrics(SM_CYSMICON);
+  const int width = SystemMetricFor(SM_CXSMICON, pixels_per_inch);
+  const int height = SystemMetricFor(SM_CYSMICON, pixels_per_inch);
   icons.small =
       MakeIcon(width == picture.width && height == picture.height ? picture : ScaleBoxFilter(picture, width, height));
   return icons;

@@ -26,13 +26,14 @@ class Icon {
 // Error when the window system cannot make it.
 Icon MakeIcon(const Bitmap& picture);
 
-// The big icon (the picture as stored) and the small one (scaled to the
-// system's small-icon size) of a window.
+// The big icon (the picture as stored: the system scales it down for every
+// resolution) and the small one (scaled to the system's small-icon size for a
+// screen of `pixels_per_inch`, which the title bar draws unscaled) of a window.
 struct WindowIcons {
   Icon big;
   Icon small;
 };
-WindowIcons MakeWindowIcons(const Bitmap& picture);
+WindowIcons MakeWindowIcons(const Bitmap& picture, int pixels_per_inch);
 
 // Gives `window` the icons; they must outlive it, or be replaced first.
 void SetWindowIcons(HWND window, const WindowIcons& icons);
