@@ -91,6 +91,19 @@ class Installed(unittest.TestCase):
                     self.assertNotIn(place, text)
 
 
+    def test_a_prefix_missing_the_library_says_which_build_to_install(self):
+        # The host build alone, as a person who forgot the other would have it.
+        prefix = os.path.join(work, "host-only")
+        run("cmake", "--install", HOST_BUILD, "--prefix", prefix)
+        configured = subprocess.run(
+            ["cmake", "-S", os.path.join(work, "hello"), "-B", os.path.join(work, "host-only-build"), "-G", "Ninja",
+             "-DCMAKE_PREFIX_PATH=" + prefix,
+             "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(prefix, "lib", "cmake", "win64_test", "mingw-w64-x86_64.cmake")],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=600)
+        self.assertNotEqual(configured.returncode, 0, configured.stdout)
+        self.assertIn("install the win64 build there too", " ".join(configured.stdout.split()))
+
+
 class Running(unittest.TestCase):
 
     def test_pressing_the_button_changes_the_label(self):
