@@ -1,11 +1,15 @@
-// Figures for the form compiler, formc, on inputs made to cost it most:
-//   - time against input size (1x, 4x, 16x) for finding the stored form in a
-//     program file full of false starts, for compiling a description of many
-//     properties, and for dumping the stored form that gives; each must grow
-//     linearly (16x the input in at most 32x the time; a square would take
-//     256x);
+// Figures for the form compiler, formc, on inputs large enough that what
+// they cost, not the clock's noise, decides each verdict:
+//   - time against input size (1x, 4x, 16x) for finding the stored form in
+//     a program file (a form section of many records, one of zeros), for
+//     compiling a description of many values of every kind, and for dumping
+//     the stored form that gives; each must grow linearly (16x the input in
+//     at most 32x the time; a square would take 256x), and 1x must take long
+//     enough to time (at least 2 ms);
 //   - the peak memory of the formc program itself (its resident set, from
-//     the system) against the size of its input: at most 20x.
+//     the system) against the size of its input: beyond what a form of one
+//     property takes, at most 20x.
+// Every target missed is marked "MISS" on its line, and counted at the end.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include "tools/formc/files.h"
 #include "tools/formc/form_parser.h"
 #include "tools/formc/form_printer.h"
+#include "tools/formc/form_section.h"
 #include "tools/formc/stored_form_file.h"
 
 namespace {
@@ -33,20 +38,83 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// "MZ", then `count` times a string item "TPF0" and bytes that read both as
-// list items and as the start of a root object whose first property is a
-// list: every "TPF0" starts a parse that runs to the end of the file.
-Bytes HostileProgramFile(int count) {
-  const Bytes unit = {6, 4, 'T', 'P', 'F', '0', 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
-  Bytes file = {'M', 'Z'};
-  for (int i = 0; i < count; ++i) file.insert(file.end(), unit.begin(), unit.end());
+int g_misses = 0;
+
+// "MISS" for a target missed, counted.
+const char* Verdict(bool met) {
+  if (!met) ++g_misses;
+  return met ? "ok" : "MISS";
+}
+
+// A description of `units` groups of values of every kind: an integer, a
+// string with quotes and character codes, a set, and 2 KiB of binary data.
+// 11 items a group: 5,957 groups at most (65,536 items); 2.1 KB of stream
+// a group: 7,900 at most (16 MiB).
+std::string MixedDescription(int units) {
+  std::string text = "object A: TA\n";
+  std::string hex;
+  for (int i = 0; i < 2048; ++i) {
+    static const char digits[] = "0123456789ABCDEF";
+    hex += digits[(i * 7) & 0xF];
+    hex += digits[(i * 13) & 0xF];
+    if (i % 32 == 31) hex += "\n    ";
+  }
+  for (int i = 0; i < units; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  I" + n + " = " + std::to_string(i * 7919) + "\n";
+    text += "  S" + n + " = 'It''s the caption of item " + n + "'#13#10'second line'\n";
+    text += "  E" + n + " = [akLeft, akTop, akRight]\n";
+    text += "  D" + n + " = {\n    " + hex + "}\n";
+  }
+  return text + "end\n";
+}
+
+Bytes Compiled(const std::string& text) { return gui::stream::WriteStream(formc::ParseForm(text, "mixed.form", ".")); }
+
+// A program file as far as formc reads one: the DOS header, "PE", a COFF
+// header and a section table of one section, the form section, `section`.
+Bytes ProgramFile(const Bytes& section) {
+  constexpr std::size_t kHeaders = 0x40 + 4 + 20 + 40;
+  Bytes file(kHeaders + section.size(), 0);
+  file[0] = 'M';
+  file[1] = 'Z';
+  auto u32 = [&](std::size_t at, std::size_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  u32(0x3C, 0x40);
+  file[0x40] = 'P';
+  file[0x41] = 'E';
+  file[0x46] = 1;  // one section
+  const std::size_t header = 0x40 + 4 + 20;
+  for (std::size_t i = 0; i < formc::kFormSection.size(); ++i) file[header + i] = formc::kFormSection[i];
+  u32(header + 8, section.size());
+  u32(header + 16, section.size());
+  u32(header + 20, kHeaders);
+  std::copy(section.begin(), section.end(), file.begin() + kHeaders);
   return file;
 }
 
-std::string ManyProperties(int count) {
-  std::string text = "object A: TA\n";
-  for (int i = 0; i < count; ++i) text += "  P" + std::to_string(i) + " = " + std::to_string(i) + "\n";
-  return text + "end\n";
+// A form section's record for `stream` under `name`.
+Bytes Record(const std::string& name, const Bytes& stream) {
+  Bytes record = {'F', 'O', 'R', 'M'};
+  for (const std::size_t size : {name.size(), stream.size()}) {
+    for (int i = 0; i < 4; ++i) record.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+  }
+  record.insert(record.end(), name.begin(), name.end());
+  record.insert(record.end(), stream.begin(), stream.end());
+  record.resize((record.size() + formc::kRecordAlignment - 1) / formc::kRecordAlignment * formc::kRecordAlignment);
+  return record;
+}
+
+// A form section of `count` small forms, TF0 to TF<count-1>.
+Bytes ManyRecords(int count) {
+  const Bytes small = gui::stream::WriteStream({"TA", "a", {{"Left", gui::stream::Value::Integer(1)}}, {}});
+  Bytes section;
+  for (int i = 0; i < count; ++i) {
+    const Bytes record = Record("TF" + std::to_string(i), small);
+    section.insert(section.end(), record.begin(), record.end());
+  }
+  return section;
 }
 
 // Seconds `work` takes, the median of 5 runs after one to warm up.
@@ -62,9 +130,11 @@ double Seconds(const std::function<void()>& work) {
   return runs[runs.size() / 2];
 }
 
-// One line per size, then the ratio of the largest to the smallest.
+// One line per size, then the ratio of the largest to the smallest, with
+// its verdict; the smallest must take long enough to time.
 void PrintCurve(const char* what, const char* unit, const std::vector<int>& counts,
                 const std::function<std::pair<std::size_t, double>(int)>& measure) {
+  constexpr double kShortest = 2e-3;
   std::printf("\n%s\n", what);
   std::vector<double> times;
   std::vector<std::size_t> sizes;
@@ -77,34 +147,42 @@ void PrintCurve(const char* what, const char* unit, const std::vector<int>& coun
   }
   const double size_ratio = static_cast<double>(sizes.back()) / static_cast<double>(sizes.front());
   const double time_ratio = times.back() / times.front();
+  std::printf("  1x takes %.2f ms (at least %.0f ms, to be timed): %s\n", times.front() * 1e3, kShortest * 1e3,
+              Verdict(times.front() >= kShortest));
   std::printf("  %.0fx the input: %.1fx the time (linear: <= %.0fx; a square would be %.0fx): %s\n", size_ratio,
-              time_ratio, 2 * size_ratio, size_ratio * size_ratio,
-              time_ratio <= 2 * size_ratio ? "linear" : "NOT LINEAR");
+              time_ratio, 2 * size_ratio, size_ratio * size_ratio, Verdict(time_ratio <= 2 * size_ratio));
 }
 
 void PrintTimes() {
-  PrintCurve("formc dump: the search through a program file of false starts", "false starts", {4000, 16000, 64000},
-             [](int count) {
-               const Bytes file = HostileProgramFile(count);
+  PrintCurve("formc dump: a program file's form section of many records, the last chosen by name", "records",
+             {160000, 640000, 2560000}, [](int count) {
+               const Bytes file = ProgramFile(ManyRecords(count));
+               const std::string last = "TF" + std::to_string(count - 1);
+               const double seconds = Seconds([&] { formc::FindStoredForm(file, "many.exe", last); });
+               return std::pair{file.size(), seconds};
+             });
+  PrintCurve("formc dump: a program file whose form section is all zeros (refused: it holds no form)", "MiB",
+             {16, 64, 256}, [](int mib) {
+               const Bytes file = ProgramFile(Bytes(static_cast<std::size_t>(mib) << 20, 0));
                const double seconds = Seconds([&] {
                  try {
-                   formc::FindStoredForm(file, "hostile.exe");
+                   formc::FindStoredForm(file, "zeros.exe");
                  } catch (const formc::InputError&) {
                    return;  // what it must come to, in time
                  }
-                 throw std::logic_error("a stored form found in a file that holds none");
+                 throw std::logic_error("a stored form found in a section of zeros");
                });
                return std::pair{file.size(), seconds};
              });
-  PrintCurve(
-      "formc FORM: compiling a description of many properties", "properties", {2000, 8000, 32000}, [](int count) {
-        const std::string text = ManyProperties(count);
-        const double seconds = Seconds([&] { gui::stream::WriteStream(formc::ParseForm(text, "many.form", ".")); });
-        return std::pair{text.size(), seconds};
-      });
-  PrintCurve("formc dump: the stored form of those properties", "properties", {2000, 8000, 32000}, [](int count) {
-    const Bytes stream = gui::stream::WriteStream(formc::ParseForm(ManyProperties(count), "many.form", "."));
-    const double seconds = Seconds([&] { formc::PrintForm(formc::FindStoredForm(stream, "many.bin").root); });
+  PrintCurve("formc FORM: compiling a description of values of every kind", "groups", {350, 1400, 5600},
+             [](int count) {
+               const std::string text = MixedDescription(count);
+               const double seconds = Seconds([&] { Compiled(text); });
+               return std::pair{text.size(), seconds};
+             });
+  PrintCurve("formc dump: the stored form of that description", "groups", {350, 1400, 5600}, [](int count) {
+    const Bytes stream = Compiled(MixedDescription(count));
+    const double seconds = Seconds([&] { formc::PrintForm(formc::FindStoredForm(stream, "mixed.bin").root); });
     return std::pair{stream.size(), seconds};
   });
 }
@@ -191,6 +269,8 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 Bytes ListOfFalse(std::size_t count) {
   Bytes bytes = {'T', 'P', 'F', '0', 1, 'A', 1, 'B', 1, 'L', 1};
   bytes.insert(bytes.end(), count, 8);
@@ -198,7 +278,14 @@ Bytes ListOfFalse(std::size_t count) {
   return bytes;
 }
 
+std::string ManyProperties(int count) {
+  std::string text = "object A: TA\n";
+  for (int i = 0; i < count; ++i) text += "  P" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  return text + "end\n";
+}
+
 void PrintMemory(Launcher& launcher) {
+  constexpr double kMostTimesTheInput = 20;
   const fs::path dir = fs::temp_directory_path() / ("formc_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   struct Input {
@@ -207,20 +294,23 @@ void PrintMemory(Launcher& launcher) {
     Bytes bytes;
     bool dump;
   };
-  const std::string many = ManyProperties(32000);
-  const std::string small = ManyProperties(1);
+  const Bytes mixed = Compiled(MixedDescription(5600));
   const Input inputs[] = {
-      {"compile: one property (the program's own size)", "small.form", Bytes(small.begin(), small.end()), false},
+      {"compile: one property (the program's own size)", "small.form", AsBytes(ManyProperties(1)), false},
+      {"compile: 5,600 groups of values of every kind", "mixed.form", AsBytes(MixedDescription(5600)), false},
+      {"compile: 32,000 small properties", "many.form", AsBytes(ManyProperties(32000)), false},
+      {"dump: the stored form of the 5,600 groups", "mixed.bin", mixed, true},
+      {"dump: a program file that carries it", "mixed.exe", ProgramFile(Record("TA", mixed)), true},
+      {"dump: 15 MiB of binary data", "binary.bin",
+       gui::stream::WriteStream({"TA", "a", {{"Data", gui::stream::Value::Binary(Bytes(15 << 20, 0xAB))}}, {}}), true},
       {"dump: one list of 1,000,000 False (refused past its limit)", "false-1m.bin", ListOfFalse(1000000), true},
-      {"dump: one list of 32,000,000 False (refused past its limit)", "false-32m.bin", ListOfFalse(32000000), true},
-      {"dump: 16 MiB of binary data", "binary.bin",
-       gui::stream::WriteStream({"TA", "a", {{"Data", gui::stream::Value::Binary(Bytes(16 << 20, 0xAB))}}, {}}), true},
-      {"dump: a program file of 64,000 false starts", "hostile.exe", HostileProgramFile(64000), true},
-      {"compile: 32,000 properties", "many.form", Bytes(many.begin(), many.end()), false},
+      {"dump: a program file of 640,000 records", "records.exe", ProgramFile(ManyRecords(640000)), true},
+      {"dump: a program file of 64 MiB of zeros (refused)", "zeros.exe", ProgramFile(Bytes(64 << 20, 0)), true},
   };
   std::printf(
-      "\nthe formc program's peak memory (resident), against its input (target <= 20x), and what it\n"
-      "takes beyond what it takes for a form of one property:\n");
+      "\nthe formc program's peak memory (resident) against its input, and what it takes beyond what it\n"
+      "takes for a form of one property (target: at most %.0fx the input):\n",
+      kMostTimesTheInput);
   std::size_t baseline = 0;
   for (const Input& input : inputs) {
     const fs::path path = dir / input.name;
@@ -228,12 +318,13 @@ void PrintMemory(Launcher& launcher) {
     const std::size_t peak =
         launcher.PeakMemory(input.dump ? "dump\n" + path.string() + "\n-o\n" + (dir / "out.form").string()
                                        : path.string() + "\n--stream\n" + (dir / "out.bin").string());
-    if (baseline == 0) baseline = peak;
     const auto size = static_cast<double>(input.bytes.size());
-    std::printf("  %-58s %9zu bytes: %6.1f MB peak, %6.1fx; %6.1f MB more, %5.1fx\n", input.what, input.bytes.size(),
-                static_cast<double>(peak) / 1e6, static_cast<double>(peak) / size,
-                static_cast<double>(peak - std::min(peak, baseline)) / 1e6,
-                static_cast<double>(peak - std::min(peak, baseline)) / size);
+    const double more = static_cast<double>(peak - std::min(peak, baseline)) / size;
+    std::printf("  %-58s %9zu bytes: %6.1f MB peak, %8.1fx; %6.1f MB more, %5.1fx: %s\n", input.what,
+                input.bytes.size(), static_cast<double>(peak) / 1e6, static_cast<double>(peak) / size,
+                static_cast<double>(peak - std::min(peak, baseline)) / 1e6, more,
+                baseline == 0 ? "start-up" : Verdict(more <= kMostTimesTheInput));
+    if (baseline == 0) baseline = peak;
     fs::remove(path);
   }
   fs::remove_all(dir);
@@ -245,5 +336,6 @@ int main() {
   Launcher launcher;  // while this process is still small
   PrintTimes();
   PrintMemory(launcher);
+  std::printf("\n%d target%s missed\n", g_misses, g_misses == 1 ? "" : "s");
   return 0;
 }

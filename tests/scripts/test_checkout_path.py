@@ -1,8 +1,12 @@
 """The commands in a checkout anywhere: a clone in a folder whose path holds
 a space, a single quote and a letter beyond ASCII builds the program and its
 resource scripts (windres once broke on the quote) and gives the same
-program file; a path with a character CMake cannot take (a double quote and
-the like) stops every command at once, naming it, before anything is built.
+program file; in folders of other shapes (a quote then a space, the shell's
+own characters, a path long enough to upset windres's own argument
+splitter) every resource script of the Win64 build compiles to the same
+object, and the stored form to the same stream; a path with a character
+CMake cannot take (a double quote, a # and the like) stops every command at
+once, naming it, before anything is built.
 
 Clones the committed state of this checkout (git clone); builds formc and
 the Win64 parts that hold resource scripts, not everything. Compares the
@@ -19,6 +23,14 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 FOLDER = "a b'c \u00e9"  # a space, a single quote, a letter beyond ASCII
+# Folders whose paths the build must take: each is a different way the
+# path once broke, or could break, a command that splits or quotes it.
+SHAPES = [
+    "q'x y",                     # a quote, then a space
+    "d$x (1) & [y] !z",          # the shell's own characters
+    "`b` ~ * ? % = {c} @ ^ +",   # more of them
+    "L'" + "x" * 60 + " (1)",    # a length at which windres read past its buffer
+]
 
 
 def clone(into):
@@ -68,10 +80,38 @@ class CheckoutPath(unittest.TestCase):
             with open(ours, "rb") as a, open(program, "rb") as b:
                 self.assertTrue(a.read() == b.read(), "the program file differs from this checkout's")
 
+    def test_resource_scripts_and_forms_in_folders_of_every_shape(self):
+        reference = os.path.join(self.tmp, "reference", "repo")
+        objects = {}
+        for shape in [None] + SHAPES:
+            with self.subTest(shape=shape):
+                repo = clone(os.path.join(self.tmp, shape, "repo")) if shape else clone(reference)
+                for step in (["cmake", "--preset", "host"],
+                             ["cmake", "--build", "--preset", "host", "--target", "formc"],
+                             ["cmake", "--preset", "win64"]):
+                    done = run(step, repo, 900)
+                    self.assertEqual(done.returncode, 0, done.stdout[-3000:])
+                build = os.path.join(repo, "build", "win64")
+                listed = run(["ninja", "-t", "targets", "all"], build, 60).stdout
+                wanted = sorted({line.split(":")[0] for line in listed.splitlines()
+                                 if line.split(":")[0].endswith(".rc.res")})
+                wanted.append("app/unit1/unit1_form.bin")
+                self.assertGreaterEqual(len(wanted), 4, listed[-2000:])
+                done = run(["ninja"] + wanted, build, 900)
+                self.assertEqual(done.returncode, 0, done.stdout[-3000:])
+                for name in wanted:
+                    with open(os.path.join(build, name), "rb") as f:
+                        made = f.read()
+                    if shape is None:
+                        objects[name] = made
+                    else:
+                        self.assertTrue(made == objects[name], f"{name} differs from the one built at a plain path")
+
     def test_a_character_cmake_cannot_take_stops_every_command_at_once(self):
         # One clone, moved from one such folder to the next.
         repo = clone(os.path.join(self.tmp, "first", "repo"))
-        for character, named in (('"', "'\"'"), (";", "';'"), ("\\", "'\\'"), ("|", "'|'"), ("\n", "a line break")):
+        for character, named in (('"', "'\"'"), (";", "';'"), ("\\", "'\\'"), ("|", "'|'"), ("#", "'#'"),
+                                 ("\n", "a line break")):
             folder = os.path.join(self.tmp, "x%sy" % character)
             os.makedirs(folder)
             moved = os.path.join(folder, "repo")

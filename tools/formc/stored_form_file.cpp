@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <optional>
 #include <vector>
 
 #include "gui/core/stream/little_endian.h"
@@ -54,32 +55,33 @@ FoundForm ReadWholeForm(std::span<const std::uint8_t> file, std::size_t offset, 
 // A record of the form section: the name it is registered under, and where
 // its stream is in the file.
 struct Record {
-  std::string name;
+  std::string_view name;  // in the file's bytes
   std::size_t stream_at;
   std::size_t stream_size;
+};
+
+// What the form section holds, as far as choosing one form goes: how many
+// records, the first few names, and the record chosen.
+struct Records {
+  static constexpr std::size_t kNamed = 20;
+  std::size_t count = 0;
+  std::vector<std::string_view> first_names;
+  std::optional<Record> chosen;
 };
 
 class ProgramFile {
  public:
   ProgramFile(std::span<const std::uint8_t> file, const std::string& name) : file_(file), name_(name) {}
 
+  // The form registered as `form_name`, or the only one when it is empty.
   FoundForm Find(const std::string& form_name) {
-    const std::vector<Record> records = Records();
-    const Record* chosen = nullptr;
-    if (!form_name.empty()) {
-      for (const Record& record : records) {
-        if (record.name == form_name) chosen = &record;
-      }
-      if (chosen == nullptr) Fail("it carries no stored form named " + Quoted(form_name) + Carried(records));
-    } else if (records.size() == 1) {
-      chosen = &records.front();
-    } else if (records.empty()) {
-      Fail("its section " + Quoted(kFormSection) + " holds no stored form");
-    } else {
-      Fail(Carried(records).substr(2) + "; choose one with --form NAME");
-    }
-    return ReadWholeForm(file_, chosen->stream_at, chosen->stream_size,
-                         name_ + ": the stored form " + Quoted(chosen->name) + " is broken, ");
+    const Records records = Read(form_name);
+    if (records.count == 0) Fail("its section " + Quoted(kFormSection) + " holds no stored form");
+    if (!records.chosen) Fail("it carries no stored form named " + Quoted(form_name) + Carried(records));
+    if (form_name.empty() && records.count > 1) Fail(Carried(records).substr(2) + "; choose one with --form NAME");
+    const Record& chosen = *records.chosen;
+    return ReadWholeForm(file_, chosen.stream_at, chosen.stream_size,
+                         name_ + ": the stored form " + Quoted(chosen.name) + " is broken, ");
   }
 
  private:
@@ -93,9 +95,16 @@ class ProgramFile {
     }
   }
 
-  static std::string Carried(const std::vector<Record>& records) {
-    std::string text = "; it carries " + std::to_string(records.size()) + ":";
-    for (std::size_t i = 0; i < records.size(); ++i) text += (i == 0 ? " " : ", ") + Quoted(records[i].name);
+  // "; it carries 2: 'A', 'B'", the first names of many only.
+  static std::string Carried(const Records& records) {
+    std::string text = "; it carries " + std::to_string(records.count) + ":";
+    for (std::size_t i = 0; i < records.first_names.size(); ++i) {
+      text += i == 0 ? " " : ", ";
+      text += Quoted(records.first_names[i]);
+    }
+    if (records.count > records.first_names.size()) {
+      text += " and " + std::to_string(records.count - records.first_names.size()) + " more";
+    }
     return text;
   }
 
@@ -135,10 +144,12 @@ class ProgramFile {
     return place;
   }
 
-  std::vector<Record> Records() const {
+  // Each record read in turn, in constant memory: a hostile section of
+  // many records costs time in proportion to its size, no more.
+  Records Read(const std::string& form_name) const {
     const auto [start, size] = FormSection();
     const std::span<const std::uint8_t> section = file_.subspan(start, size);
-    std::vector<Record> records;
+    Records records;
     std::size_t at = 0;
     while (true) {
       // The zero bytes before a record, or after the last one.
@@ -160,15 +171,18 @@ class ProgramFile {
              " bytes, a stored form of " + std::to_string(stream_size) + ") runs past the end of the section " +
              Quoted(kFormSection) + " at byte " + std::to_string(start + section.size()));
       }
-      const auto* name_at = reinterpret_cast<const char*>(section.data() + at + kRecordHeaderSize);
-      Record record{std::string(name_at, name_size), offset + kRecordHeaderSize + name_size, stream_size};
-      for (const Record& seen : records) {
-        if (seen.name == record.name) {
-          Fail("the stored form " + Quoted(record.name) + " is there twice, the second at byte " +
-               std::to_string(offset));
-        }
+      const Record record{std::string_view(reinterpret_cast<const char*>(section.data() + at + kRecordHeaderSize),
+                                           name_size),
+                          offset + kRecordHeaderSize + name_size, stream_size};
+      ++records.count;
+      if (records.first_names.size() < Records::kNamed) records.first_names.push_back(record.name);
+      // The program registers each form under its name, and loads the
+      // first of a name: which that is, the file does not say.
+      if (!form_name.empty() && record.name == form_name && records.chosen) {
+        Fail("the stored form " + Quoted(record.name) + " is there twice, the second at byte " +
+             std::to_string(offset));
       }
-      records.push_back(std::move(record));
+      if (!records.chosen && (form_name.empty() || record.name == form_name)) records.chosen = record;
       at += kRecordHeaderSize + name_size + stream_size;
     }
   }
