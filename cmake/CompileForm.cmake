@@ -29,27 +29,28 @@ function(compile_form target form)
   set(out_bin ${out_dir}/${form_name}_form.bin)
 
   # The path, not the target's name, in the command: a cross build would
-  # run a target it names under its emulator.
+  # run a target it names under its emulator. Each form depends on formc
+  # too: a new formc may store a form otherwise.
   if(TARGET formc)
     set(formc_command $<TARGET_FILE:formc>)
-    set(formc_target formc)
+    set(formc_dependency formc)
   elseif(TARGET win64_test::formc)
     set(formc_command $<TARGET_FILE:win64_test::formc>)
-    set(formc_target $<TARGET_FILE:win64_test::formc>)
+    set(formc_dependency $<TARGET_FILE:win64_test::formc>)
   else()
     set(FORMC "" CACHE FILEPATH "formc built for the build machine")
     if(NOT FORMC)
       message(FATAL_ERROR "The cross build needs -DFORMC=<host build>/tools/formc/formc")
     endif()
     set(formc_command ${FORMC})
-    set(formc_target)
+    set(formc_dependency ${FORMC})
   endif()
 
   add_custom_command(
     OUTPUT ${out_cpp} ${out_bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND ${formc_command} ${form_path} --stream ${out_bin} --cpp ${out_cpp}
-    DEPENDS ${form_path} ${arg_DEPENDS} ${formc_target}
+    DEPENDS ${form_path} ${arg_DEPENDS} ${formc_dependency}
     COMMENT "Compiling the stored form ${form_relative}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out_cpp})
