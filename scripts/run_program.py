@@ -158,8 +158,11 @@ class OnDesktop:
         with open(os.path.join(root, "build", ".wineprefix.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             state = desktop.prefix_state(self.prefix)
-            if state == "ready" or (state == "other" and self.prefix != DEFAULT_PREFIX):
+            if state == "ready":
                 print("run: Wine prefix: %s, made before" % relative(self.prefix), flush=True)
+                return
+            if state == "other" and self.prefix != DEFAULT_PREFIX:
+                print("run: Wine prefix: %s, your own, used as it is" % relative(self.prefix), flush=True)
                 return
             if state != "absent":
                 print("run: Wine prefix: %s was not made whole: making it again" % relative(self.prefix),
@@ -174,7 +177,8 @@ class OnDesktop:
                 processes.remove_prefix(self.prefix)
             os.makedirs(self.prefix)
             try:
-                with step("Wine prefix", "making %s, once (log: %s)" % (relative(self.prefix), relative(PREFIX_LOG))):
+                making = "making %s, once (log: %s)" % (relative(self.prefix), relative(PREFIX_LOG))
+                with step("Wine prefix", making):
                     desktop.boot_prefix(self.env, self._run)
                 # The desktop wineboot started ends when the program starts its own.
             except BaseException:
@@ -185,8 +189,7 @@ class OnDesktop:
 
     def _run(self, cmd, timeout, what, env):
         os.makedirs(OUT_DIR, exist_ok=True)
-        log_path = PREFIX_LOG
-        with open(log_path, "ab") as log:
+        with open(PREFIX_LOG, "ab") as log:
             p = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                  start_new_session=True)
             try:
@@ -194,7 +197,7 @@ class OnDesktop:
             except subprocess.TimeoutExpired:
                 raise desktop.SetupError("%s did not finish within %d s" % (what, timeout)) from None
         if status != 0:
-            raise desktop.SetupError("%s failed with status %d (see %s)" % (what, status, log_path))
+            raise desktop.SetupError("%s failed with status %d (see %s)" % (what, status, relative(PREFIX_LOG)))
 
 
 def main():
