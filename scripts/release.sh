@@ -21,6 +21,9 @@ esac
 if [[ -n $(git status --porcelain --untracked-files=no) ]]; then
   echo "release.sh: the checkout has changes not committed: this release is not the commit's" >&2
 fi
+mkdir -p build
+echo "release: set-up: installing what is missing (log: build/setup.log)"
+scripts/setup.sh >build/setup.log 2>&1 || { echo "release.sh: the set-up failed: build/setup.log" >&2; exit 1; }
 echo "release: building the program (log: build/build.log)"
 scripts/build.sh --log build/build.log --for-run || { echo "release.sh: the build failed: build/build.log" >&2; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win64/CMakeCache.txt)
