@@ -20,8 +20,11 @@
 // one that takes text included; Space presses the focused control when its
 // InputRules say so; Enter presses the control the form's arrangement names
 // for the focused one, and nothing else; Escape does nothing (closing the
-// window is the person's own choice). The Win32 back end keeps Tab and Escape
-// from its native multi-line edit control, which would claim them.
+// window is the person's own choice). What the window system does with other
+// keys is its own: Shift+F10 and the context-menu key ask for a control's
+// context menu, Alt+F4 closes. The Win32 back end keeps Tab and Escape from
+// its native multi-line edit control, which would claim them, and keeps
+// Shift+F10 from entering the system menu, as Wine would have it.
 //
 // The core creates a form's native window, then has that window create one
 // native control per child, in creation order, and owns each peer through its

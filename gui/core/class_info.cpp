@@ -5,7 +5,7 @@
 namespace gui {
 
 std::unique_ptr<TComponent> ClassInfo::Create() const {
-  if (factory_ == nullptr) throw Error("class " + name_ + " cannot be created from a stored form");
+  if (factory_ == nullptr) throw Error("class '" + name_ + "': cannot be created from a stored form");
   return factory_();
 }
 

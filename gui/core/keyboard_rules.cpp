@@ -8,11 +8,16 @@ namespace gui {
 
 TabCycle TabCycleOf(const TForm& form) {
   TabCycle cycle;
+  // By TabOrder, equal ones in creation order: each goes after every stop
+  // not above it. A form holds few controls, and this keeps the program
+  // free of a general sort.
   for (std::size_t i = 0; i < form.ComponentCount(); ++i) {
-    if (auto* control = dynamic_cast<TWinControl*>(&form.Component(i))) cycle.stops.push_back(control);
+    auto* control = dynamic_cast<TWinControl*>(&form.Component(i));
+    if (control == nullptr) continue;
+    auto at = cycle.stops.end();
+    while (at != cycle.stops.begin() && (*(at - 1))->TabOrder() > control->TabOrder()) --at;
+    cycle.stops.insert(at, control);
   }
-  std::stable_sort(cycle.stops.begin(), cycle.stops.end(),
-                   [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
   if (cycle.stops.empty()) return cycle;
   const auto active = std::find(cycle.stops.begin(), cycle.stops.end(), form.ActiveControl());
   cycle.first_focus = active != cycle.stops.end() ? *active : cycle.stops.front();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <string>
 
 #include "gui/core/error.h"
 
@@ -34,8 +33,7 @@ int ScaledToScreen(int value, int pixels_per_inch) {
   const std::int64_t scaled =
       product >= 0 ? (product + half) / kDesignPixelsPerInch : -((-product + half) / kDesignPixelsPerInch);
   if (scaled > std::numeric_limits<int>::max() || scaled < std::numeric_limits<int>::min()) {
-    throw Error("stored size " + std::to_string(value) + ": too large for a screen of " +
-                std::to_string(pixels_per_inch) + " pixels per inch");
+    throw Error("stored size: too large for a screen of this many pixels per inch");
   }
   return static_cast<int>(scaled);
 }

@@ -37,7 +37,7 @@ LineBuffer::Place LineBuffer::At(std::size_t index) const {
 }
 
 std::string_view LineBuffer::Line(std::size_t index) const {
-  if (index >= count_) throw Error("line " + std::to_string(index) + " of " + std::to_string(count_));
+  if (index >= count_) throw Error("lines: no line " + std::to_string(index) + " of " + std::to_string(count_));
   const Place place = At(index);
   const Block& block = blocks_[place.block];
   std::size_t end = block.used;
@@ -57,7 +57,7 @@ void LineBuffer::Reserve(std::string_view line) {
       blocks_.back().used <= std::numeric_limits<std::uint32_t>::max()) {
     return;
   }
-  if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw Error("the log is full");
+  if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) throw Error("lines: full");
   const std::size_t capacity = std::max(kBlockSize, line.size());
   if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.capacity()));
   blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});

@@ -2,8 +2,6 @@
 // size; stored pixels scaled for the screen's pixels per inch.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "gui/core/error.h"
 #include "gui/core/screen_place.h"
 
@@ -65,8 +63,7 @@ TEST(ScaledToScreen, TakesAScreenWithNoPixelsPerInchAs96AndRefusesSizesPastAnInt
       gui::ScaledToScreen(value, 192);
       ADD_FAILURE() << "scaled";
     } catch (const gui::Error& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "stored size " + std::to_string(value) + ": too large for a screen of 192 pixels per inch");
+      EXPECT_STREQ(e.what(), "stored size: too large for a screen of this many pixels per inch");
     }
   }
 }

@@ -34,7 +34,7 @@ std::vector<std::vector<Tap>> AxisTaps(int from, int to) {
 }  // namespace
 
 Bitmap ScaleBoxFilter(const Bitmap& source, int width, int height) {
-  if (source.width <= 0 || source.height <= 0) throw Error("cannot scale an empty picture");
+  if (source.width <= 0 || source.height <= 0) throw Error("picture: empty, so it cannot be scaled");
   if (source.bgr.size() != static_cast<std::size_t>(source.width) * static_cast<std::size_t>(source.height) * 3) {
     throw Error("picture data holds " + std::to_string(source.bgr.size()) + " bytes, not 3 per pixel of " +
                 std::to_string(source.width) + " x " + std::to_string(source.height));

@@ -110,7 +110,7 @@ void Win32Backend::Run(FormPeer& main_window, ApplicationEvents& events) {
     application.ShowMinimized(minimize);
   } else {
     application.Show();
-    window->Show();
+    window->Show(!StartupShowsWithoutActivating());
   }
 
   // Until WM_QUIT, which closing the main window posts. The dialog manager

@@ -21,7 +21,7 @@ FormWindow::FormWindow(Win32Backend& backend, const FormDescription& form, FormE
   const HWND window = CreateWindowExW(styles.ex_style, window_class.Name(), caption.c_str(), styles.style,
                                       form.place.left, form.place.top, frame.right - frame.left,
                                       frame.bottom - frame.top, owner, nullptr, backend.Instance(), this);
-  if (window == nullptr) ThrowLastError("window '" + caption_ + "': cannot be created: CreateWindowEx failed");
+  if (window == nullptr) Fail("cannot be created: CreateWindowEx failed");
   try {
     pixels_per_inch_ = WindowPixelsPerInch(handle_);
     SetClientSize(form.client.width, form.client.height);
@@ -46,6 +46,8 @@ FormWindow::~FormWindow() {
 }
 
 Backend& FormWindow::OwnerBackend() { return backend_; }
+
+void FormWindow::Fail(const char* what) const { ThrowLastError("window '" + caption_ + "': " + what); }
 
 HFONT FormWindow::Font() {
   if (!font_) font_ = std::make_unique<MessageFont>(pixels_per_inch_);
@@ -72,14 +74,14 @@ void FormWindow::SetLayoutPixelsPerInch(int pixels_per_inch) {
 
 void FormWindow::SetText(const std::string& text) {
   if (!SetWindowTextW(handle_, Widen(text).c_str())) {
-    ThrowLastError("window '" + caption_ + "': cannot take the caption '" + text + "': SetWindowText failed");
+    Fail("cannot take its new caption: SetWindowText failed");
   }
   caption_ = text;
 }
 
 void FormWindow::SetBounds(const Bounds& bounds) {
   if (!SetWindowPos(handle_, nullptr, bounds.left, bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    ThrowLastError("window '" + caption_ + "': cannot be moved: SetWindowPos failed");
+    Fail("cannot be moved: SetWindowPos failed");
   }
   SetClientSize(bounds.width, bounds.height);
 }
@@ -90,14 +92,14 @@ void FormWindow::SetClientSize(int width, int height) {
   RECT client{};
   RECT window{};
   if (!GetClientRect(handle_, &client) || !GetWindowRect(handle_, &window)) {
-    ThrowLastError("window '" + caption_ + "': cannot read its size: GetClientRect failed");
+    Fail("cannot read its size: GetClientRect failed");
   }
   const int grow_x = width - client.right;
   const int grow_y = height - client.bottom;
   if (grow_x == 0 && grow_y == 0) return;
   if (!SetWindowPos(handle_, nullptr, 0, 0, window.right - window.left + grow_x, window.bottom - window.top + grow_y,
                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    ThrowLastError("window '" + caption_ + "': cannot be sized: SetWindowPos failed");
+    Fail("cannot be sized: SetWindowPos failed");
   }
 }
 
@@ -105,7 +107,7 @@ Size FormWindow::FrameThickness() const {
   RECT client{};
   RECT window{};
   if (!GetClientRect(handle_, &client) || !GetWindowRect(handle_, &window)) {
-    ThrowLastError("window '" + caption_ + "': cannot read its size: GetClientRect failed");
+    Fail("cannot read its size: GetClientRect failed");
   }
   return {(window.right - window.left) - client.right, (window.bottom - window.top) - client.bottom};
 }
@@ -114,7 +116,7 @@ Bounds FormWindow::WorkArea() const {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   if (!GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor)) {
-    ThrowLastError("window '" + caption_ + "': cannot read its screen's work area: GetMonitorInfo failed");
+    Fail("cannot read its screen's work area: GetMonitorInfo failed");
   }
   const RECT& work = monitor.rcWork;
   return {work.left, work.top, work.right - work.left, work.bottom - work.top};
@@ -123,7 +125,7 @@ Bounds FormWindow::WorkArea() const {
 Size FormWindow::FrameSize() const {
   RECT window{};
   if (!GetWindowRect(handle_, &window)) {
-    ThrowLastError("window '" + caption_ + "': cannot read its size: GetWindowRect failed");
+    Fail("cannot read its size: GetWindowRect failed");
   }
   return {window.right - window.left, window.bottom - window.top};
 }
@@ -156,8 +158,8 @@ void FormWindow::FocusControl(std::optional<std::size_t> control) {
   if (GetFocus() != target) SetFocus(target);
 }
 
-void FormWindow::Show() {
-  ShowWindow(handle_, SW_SHOWNORMAL);
+void FormWindow::Show(bool activate) {
+  ShowWindow(handle_, activate ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
   // The activation put the focus where the core said, unless the window
   // system activated the window before it was ready to take the focus.
   if (focus_ != nullptr && GetActiveWindow() == handle_ && GetFocus() != focus_) SetFocus(focus_);

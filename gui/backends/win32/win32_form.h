@@ -50,8 +50,9 @@ class FormWindow final : public FormPeer {
   // The id for the next child control.
   int NextControlId() { return next_control_id_++; }
 
-  // Shows the window, with the keyboard focus where the core puts it.
-  void Show();
+  // Shows the window, active with the keyboard focus where the core puts it,
+  // or, unless `activate`, behind the window the person is working in.
+  void Show(bool activate = true);
 
   // For the window procedure.
   void Attach(HWND window) { handle_ = window; }
@@ -59,6 +60,8 @@ class FormWindow final : public FormPeer {
   Backend& OwnerBackend();
 
  private:
+  // Throws the last system error as what went wrong with this window.
+  [[noreturn]] void Fail(const char* what) const;
   void SetClientSize(int width, int height);
   // The position of the control with the keyboard focus, if one of this window's has it.
   std::optional<std::size_t> FocusedPosition() const;

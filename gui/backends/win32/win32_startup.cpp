@@ -4,16 +4,30 @@
 
 namespace gui::win32 {
 
-int StartupMinimizeCommand() {
+namespace {
+
+// The show command the program was started with, or -1 when none was given.
+int StartupShowCommand() {
   STARTUPINFOW info{};
   info.cb = sizeof info;
   GetStartupInfoW(&info);
-  if (!(info.dwFlags & STARTF_USESHOWWINDOW)) return 0;
-  switch (info.wShowWindow) {
+  return (info.dwFlags & STARTF_USESHOWWINDOW) ? info.wShowWindow : -1;
+}
+
+}  // namespace
+
+bool StartupShowsWithoutActivating() {
+  const int command = StartupShowCommand();
+  return command == SW_SHOWNOACTIVATE || command == SW_SHOWNA;
+}
+
+int StartupMinimizeCommand() {
+  const int command = StartupShowCommand();
+  switch (command) {
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE:
-    case SW_FORCEMINIMIZE: return info.wShowWindow;
+    case SW_FORCEMINIMIZE: return command;
     default: return 0;
   }
 }

@@ -8,4 +8,9 @@ namespace gui::win32 {
 // CreateProcess with such a command in its STARTUPINFO); 0 otherwise.
 int StartupMinimizeCommand();
 
+// Whether the program was started to show without taking the foreground
+// (SW_SHOWNOACTIVATE or SW_SHOWNA): its window shows, and is first
+// activated when the person turns to it.
+bool StartupShowsWithoutActivating();
+
 }  // namespace gui::win32
