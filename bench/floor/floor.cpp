@@ -153,9 +153,31 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// Aware of each screen's DPI, as the program declares itself: per-monitor v2,
+// else v1, else the system's DPI; whichever this Windows has and accepts.
+void declareDpiAwareness() {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto setContext = reinterpret_cast<BOOL(WINAPI *)(DPI_AWARENESS_CONTEXT)>(
+      reinterpret_cast<void *>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  if (setContext &&
+      (setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) || setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)))
+    return;
+  if (!setContext) {
+    HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    auto setAwareness = reinterpret_cast<HRESULT(WINAPI *)(int)>(
+        reinterpret_cast<void *>(shcore ? GetProcAddress(shcore, "SetProcessDpiAwareness") : nullptr));
+    if (setAwareness && SUCCEEDED(setAwareness(2)))  // PROCESS_PER_MONITOR_DPI_AWARE
+      return;
+  }
+  auto setAware =
+      reinterpret_cast<BOOL(WINAPI *)()>(reinterpret_cast<void *>(GetProcAddress(user32, "SetProcessDPIAware")));
+  if (setAware) setAware();
+}
+
 }  // namespace
 
 int main() {
+  declareDpiAwareness();
   HINSTANCE inst = GetModuleHandleW(nullptr);
 
   WNDCLASSEXW wc{};

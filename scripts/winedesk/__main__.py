@@ -1,12 +1,14 @@
-"""python3 -m winedesk run [--pixels-per-inch N] PROGRAM [ARGS...]
+"""python3 -m winedesk run [--pixels-per-inch N] [--screen WIDTHxHEIGHT] PROGRAM [ARGS...]
 
 Runs a Win64 test program on a Wine desktop of its own (the one the
 end-to-end tests use), its output passed through, and exits with its status.
 With --pixels-per-inch, the desktop's screen has that many pixels per inch
-(the Windows display scale: 96 is 100 %, 144 is 150 %) from the start.
+(the Windows display scale: 96 is 100 %, 144 is 150 %) from the start; with
+--screen, that size in pixels (else 1024x768).
 Ctrl+C or SIGTERM at any point ends the program and the whole desktop."""
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -15,7 +17,16 @@ from winedesk import processes
 from winedesk.desktop import Desktop, SetupError
 
 
-USAGE = "usage: python3 -m winedesk run [--pixels-per-inch N] PROGRAM [ARGS...]"
+USAGE = "usage: python3 -m winedesk run [--pixels-per-inch N] [--screen WIDTHxHEIGHT] PROGRAM [ARGS...]"
+
+
+def parse_screen(text):
+    """(width, height) from "WIDTHxHEIGHT", each from 320 to 8192; else None."""
+    m = re.fullmatch(r"([1-9][0-9]{2,3})x([1-9][0-9]{2,3})", text)
+    if not m:
+        return None
+    size = (int(m.group(1)), int(m.group(2)))
+    return size if all(320 <= n <= 8192 for n in size) else None
 
 
 def main(argv):
@@ -24,13 +35,25 @@ def main(argv):
         return 2
     argv = argv[1:]
     pixels_per_inch = None
-    if argv[0] == "--pixels-per-inch":
-        if len(argv) < 3 or not argv[1].isdigit() or not 48 <= int(argv[1]) <= 480:
-            print("winedesk: --pixels-per-inch takes a whole number from 48 to 480, then the program",
-                  file=sys.stderr)
-            return 2
-        pixels_per_inch = int(argv[1])
+    screen_size = None
+    while argv and argv[0] in ("--pixels-per-inch", "--screen"):
+        option, value = argv[0], argv[1] if len(argv) > 1 else ""
+        if option == "--pixels-per-inch":
+            if not value.isdigit() or not 48 <= int(value) <= 480:
+                print("winedesk: --pixels-per-inch takes a whole number from 48 to 480, then the program",
+                      file=sys.stderr)
+                return 2
+            pixels_per_inch = int(value)
+        else:
+            screen_size = parse_screen(value)
+            if screen_size is None:
+                print("winedesk: --screen takes WIDTHxHEIGHT in pixels, each from 320 to 8192 (as 800x600), "
+                      "then the program", file=sys.stderr)
+                return 2
         argv = argv[2:]
+    if not argv:
+        print(USAGE, file=sys.stderr)
+        return 2
     program = os.path.abspath(argv[0])
     name = os.path.basename(program)
     if not os.path.isfile(program):
@@ -38,7 +61,8 @@ def main(argv):
         return 2
     processes.stop_on_signals()
     try:
-        with Desktop(os.path.splitext(name)[0], pixels_per_inch=pixels_per_inch) as desktop:
+        with Desktop(os.path.splitext(name)[0], pixels_per_inch=pixels_per_inch,
+                     screen_size=screen_size) as desktop:
             return desktop.popen(["wine", program, *argv[1:]], stdin=subprocess.DEVNULL).wait()
     except SetupError as e:
         print("winedesk: could not set up the Wine desktop: %s" % e, file=sys.stderr)

@@ -22,7 +22,7 @@ import time
 
 from winedesk import processes
 
-DESKTOP_SIZE = (1024, 768)
+DESKTOP_SIZE = (1024, 768)  # the screen, unless a desktop is given another
 WINE_FONTS = "/usr/share/wine/fonts"
 SERVER_PERSISTENCE = "-p60"  # seconds the Wine server stays after its last client
 SCRIPTS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -32,13 +32,14 @@ class SetupError(RuntimeError):
     pass
 
 
-def start_xvfb(log, env=None):
-    """Starts Xvfb on a free display, in a session of its own (Ctrl+C is for
-    its owner, who ends it last); returns (process, ":N")."""
+def start_xvfb(log, env=None, size=DESKTOP_SIZE):
+    """Starts Xvfb on a free display with a screen of `size` (width, height),
+    in a session of its own (Ctrl+C is for its owner, who ends it last);
+    returns (process, ":N")."""
     read_end, write_end = os.pipe()
     try:
         xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % DESKTOP_SIZE,
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % tuple(size),
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=log, env=env, start_new_session=True)
@@ -112,12 +113,15 @@ class Desktop:
     """Start with start(), end with stop(); stop() is safe at any point,
     and runs at exit too. `log_dir` keeps the set-up's logs (else they go
     with the temporary folder). `pixels_per_inch` gives the screen that
-    resolution (else Wine's default, 96)."""
+    resolution (else Wine's default, 96); `screen_size`, (width, height),
+    that size in pixels (else DESKTOP_SIZE): the X screen and the Wine
+    desktop alike."""
 
-    def __init__(self, name, log_dir=None, pixels_per_inch=None):
+    def __init__(self, name, log_dir=None, pixels_per_inch=None, screen_size=None):
         self.name = name
         self.log_dir = log_dir
         self.pixels_per_inch = pixels_per_inch
+        self.screen_size = tuple(screen_size or DESKTOP_SIZE)
         self.tmp = None
         self.mark = None
         self.guard = None
@@ -138,7 +142,7 @@ class Desktop:
             self._start_guard()
             self._tell_guard("remove " + self.tmp)
             marked = dict(os.environ, **{processes.MARK: self.mark})
-            self.xvfb, self.display = start_xvfb(self.log("xvfb.log"), env=marked)
+            self.xvfb, self.display = start_xvfb(self.log("xvfb.log"), env=marked, size=self.screen_size)
             self._make_prefix()
         except BaseException:
             self.stop()
@@ -173,7 +177,7 @@ class Desktop:
                     "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"
                     "\"Default\"=\"%dx%d\"\n\n"
                     "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops\\Default]\n"
-                    "\"EnableShell\"=dword:00000001\n" % DESKTOP_SIZE)
+                    "\"EnableShell\"=dword:00000001\n" % self.screen_size)
             if self.pixels_per_inch is not None:
                 # The screen's pixels per inch, taken up after the restart below.
                 f.write("\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"

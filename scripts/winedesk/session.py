@@ -111,9 +111,11 @@ def screenshot(display, path):
 
 
 class Session:
-    """Start with start(), end with stop(); stop() is safe after any failure."""
+    """Start with start(), end with stop(); stop() is safe after any failure.
+    The desktop's screen has `pixels_per_inch` and `screen_size` (width,
+    height) where given (see Desktop)."""
 
-    def __init__(self, name, program=None, probe=None, artifacts=None):
+    def __init__(self, name, program=None, probe=None, artifacts=None, pixels_per_inch=None, screen_size=None):
         program = program or os.environ.get("E2E_PROGRAM")
         probe = probe or os.environ.get("E2E_PROBE")
         if not program or not probe:
@@ -129,7 +131,8 @@ class Session:
         self.artifacts = os.path.join(os.path.abspath(artifacts), name)
         shutil.rmtree(self.artifacts, ignore_errors=True)  # no pictures left from an earlier run
         os.makedirs(self.artifacts)
-        self.desktop = Desktop(name, log_dir=self.artifacts)
+        self.desktop = Desktop(name, log_dir=self.artifacts, pixels_per_inch=pixels_per_inch,
+                               screen_size=screen_size)
         self.prober = None
         self.proc = None
         self.launches = 0

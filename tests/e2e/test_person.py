@@ -12,7 +12,7 @@ import sys
 import time
 import unittest
 
-from winedesk.session import HTCLOSE, Session
+from winedesk.session import HTCAPTION, HTCLOSE, Session
 
 BANNER = ["Windows 64 application test / No.1", "Written by the Win64 application test authors", ""]
 PRESS_LINE = re.compile(r"^TEST completed at (0|[1-9][0-9]*)$")
@@ -144,59 +144,109 @@ class MinimisedByAnotherProgram(unittest.TestCase):
 # minimised without activation, which is how the program starts minimised for
 # every state but SW_SHOWMINIMIZED: there the application is restored with
 # SC_RESTORE, as its entry would do it, and the window's state is checked.
+# A start that asks not to be activated is made while the person works in
+# another program, which keeps the foreground and the keyboard.
 START_SHOW_STATES = [
-    # (how it is started, minimised until restored, a taskbar entry to restore it with)
-    ("start /min", True, True),
-    ("SW_SHOWMINIMIZED", True, True),
-    ("SW_MINIMIZE", True, False),
-    ("SW_SHOWMINNOACTIVE", True, False),
-    ("SW_FORCEMINIMIZE", True, False),
-    ("SW_SHOWNORMAL", False, True),
-    ("SW_SHOWDEFAULT", False, True),
+    # (how it is started, minimised until restored, a taskbar entry to restore it with, not activated;
+    # a window shown but not activated is activated by a click on its title bar)
+    ("start /min", True, True, False),
+    ("SW_SHOWMINIMIZED", True, True, False),
+    ("SW_MINIMIZE", True, False, True),
+    ("SW_SHOWMINNOACTIVE", True, False, True),
+    ("SW_FORCEMINIMIZE", True, False, True),
+    ("SW_SHOWNOACTIVATE", False, False, True),
+    ("SW_SHOWNA", False, False, True),
+    ("SW_SHOWNORMAL", False, True, False),
+    ("SW_SHOWDEFAULT", False, True, False),
 ]
-
 
 
 class StartShowStates(unittest.TestCase):
     """Started with each show state: a minimised start shows only the
     application minimised, and stays so until restored; the first restore,
     or a normal start, shows the centred window, active, whose first
-    activation writes the banner exactly once. Closing it ends the program
-    with status 0."""
+    activation writes the banner exactly once. A start that asks not to be
+    activated, minimised or not, leaves the person's work in another program
+    in the foreground, with the keyboard, and the log empty until the person
+    turns to the program. Closing it ends the program with status 0."""
 
-    def restore(self, entry):
-        if entry:
+    def restore(self, entry, minimised=True):
+        if not minimised:
+            session.click(session.nc_point(HTCAPTION))
+        elif entry:
             session.click(taskbar_entry())
         else:
             session.probe("restore", "owner")
 
     def test_each_start_up_show_state(self):
-        for how, minimised, entry in START_SHOW_STATES:
+        for how, minimised, entry, not_activated in START_SHOW_STATES:
             with self.subTest(start=how):
                 session.end_program()
                 try:
-                    self.start_restore_and_close(how, minimised, entry)
+                    self.start_restore_and_close(how, minimised, entry, not_activated)
                 finally:
+                    session.probe("person", "stop")
                     session.end_program()
         session.launch()
 
-    def start_restore_and_close(self, how, minimised, entry):
+    def check_the_person_keeps_working(self, how):
+        """The person's window keeps the foreground and its focus; the
+        program's thread has no active window."""
+        person = session.probe("person")
+        self.assertTrue(person["foreground"] and person["focus_on_line"],
+                        "the person's window after a start with %s: %s" % (how, person))
+        state = session.state()
+        self.assertEqual(state["focus"]["active"], 0, "the program's active window after a start with %s: %s"
+                         % (how, state))
+        return state
+
+    def start_restore_and_close(self, how, minimised, entry, not_activated):
+        if not_activated:
+            session.probe("person", "start")
+            session.wait_until("the person's window in the foreground, its line focused",
+                               lambda p: p["foreground"] and p["focus_on_line"], 10, "person")
         if how == "start /min":
             session.launch_minimized()
         else:
             session.launch_shown(how)
-        if minimised:
-            state = session.wait_until("the application to be minimised",
-                                       lambda s: s["owner_iconic"] and not s["visible"], 20)
-            # It stays so: nothing shows the window behind the person's back.
+        if minimised or not_activated:
+            if minimised:
+                session.wait_until("the application to be minimised",
+                                   lambda s: s["owner_iconic"] and not s["visible"], 20)
+            else:
+                session.wait_until("the window to show", lambda s: s["visible"] and not s["owner_iconic"], 20)
+            # It stays so: nothing shows or activates the window behind the person's back.
             deadline = time.monotonic() + 2
             while time.monotonic() < deadline:
-                state = session.state()
-                self.assertTrue(state["owner_iconic"] and not state["visible"],
-                                "state after a minimised start: %s" % state)
+                state = self.check_the_person_keeps_working(how) if not_activated else session.state()
+                if minimised:
+                    self.assertTrue(state["owner_iconic"] and not state["visible"],
+                                    "state after a minimised start: %s" % state)
+                else:
+                    self.assertTrue(state["visible"] and not state["iconic"], "state after a start: %s" % state)
                 time.sleep(0.1)
+            if not_activated:
+                # Typed wherever the keyboard is now: Wine gives it to the X
+                # window of the window it activates (session.key would move it).
+                # Under load Wine can drop keys typed while it is still
+                # settling the activation: typed again, up to three times; a
+                # key that reached the program instead would show in its log.
+                for attempt in range(3):
+                    focus = session.xdo("getwindowfocus", "-f").strip()
+                    focus_name = session.xdo("getwindowname", focus).strip()
+                    session.xdo("key", "o", "k")
+                    try:
+                        session.wait_until("the person's typing in the person's window (the keyboard on the X "
+                                           "window %s, %r)" % (focus, focus_name),
+                                           lambda p: p["typed"].endswith("ok"), 5, "person")
+                        break
+                    except AssertionError:
+                        if attempt == 2:
+                            raise
+                self.check_the_person_keeps_working(how)
+                session.probe("person", "stop")
             self.assertEqual(session.text()["text"], "", "the log before the window was ever active")
-            self.restore(entry)
+            self.restore(entry, minimised)
         state = session.wait_active()
         self.assertFalse(state["iconic"] or state["owner_iconic"], "still minimised: %s" % state)
         session.wait_focus("Button")

@@ -35,6 +35,9 @@ std::string Close(const Arguments& args);
 std::string Minimize(const Arguments& args);
 std::string SetClipboard(const Arguments& args);
 
+// The person's work in another program (person_window.cpp).
+std::string Person(const Arguments& args);
+
 // Measuring (measure.cpp).
 std::string WaitReady(const Arguments& args);
 std::string Press(const Arguments& args);

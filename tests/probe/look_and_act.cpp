@@ -226,6 +226,9 @@ std::string Inspect(const Arguments&) {
   for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     children.push_back(ChildJson(main, child));
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTONEAREST), &monitor);
 
   return JsonObject()
       .Boolean("found", true)
@@ -240,6 +243,7 @@ std::string Inspect(const Arguments&) {
       .Raw("client_size", Integers({client_rect.right, client_rect.bottom}))
       .Raw("client_origin", Integers({origin.x, origin.y}))
       .Raw("screen", Integers({GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}))
+      .Raw("work_area", RectJson(monitor.rcWork))
       .Raw("owner", owner ? WindowSummary(owner) : "null")
       .Raw("visible_unowned_top_level", Array(unowned))
       .Raw("children", Array(children))

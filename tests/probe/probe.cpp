@@ -46,6 +46,10 @@ constexpr Command kCommands[] = {
     {"close", "", "post WM_CLOSE to the main window", Close},
     {"minimize", "", "ShowWindow(main, SW_MINIMIZE) from here, as Show Desktop may minimise it", Minimize},
     {"set-clipboard", "TEXT...", "put the text on the clipboard", SetClipboard},
+    {"person", "start|stop|state",
+     "a window of the probe's own, with a line to type into, in the foreground: where the foreground and its "
+     "focus are, what was typed",
+     Person},
     {"wait-ready", "[MS]", "wait until the window is visible, its banner in the log and painted on screen", WaitReady},
     {"press", "[N]", "N synchronous BM_CLICKs on the button: time per press, and the lines gained", Press},
     {"memory", "", "the program's memory counters (GetProcessMemoryInfo)", Memory},

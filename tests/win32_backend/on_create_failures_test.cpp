@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_writer.h"
 #include "tests/win32_backend/backend_fixture.h"
+#include "tests/win32_backend/message_box_watcher.h"
 
 namespace {
 
@@ -146,66 +146,6 @@ TEST(OnCreate, AFailureIsShownAndTheProgramGoesOn) {
     }
   }
 }
-
-// Watches this thread's message boxes from a second thread, as a person
-// would read them: records each one's caption and text, and answers it OK.
-class MessageBoxWatcher {
- public:
-  struct Seen {
-    std::wstring caption;
-    std::wstring text;
-  };
-
-  MessageBoxWatcher() : watched_thread_(GetCurrentThreadId()) {
-    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    thread_ = CreateThread(nullptr, 0, &Watch, this, 0, nullptr);
-  }
-  ~MessageBoxWatcher() {
-    Stop();
-    CloseHandle(stop_);
-  }
-  MessageBoxWatcher(const MessageBoxWatcher&) = delete;
-  MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
-
-  // Ends the watching; what was seen, in order.
-  const std::vector<Seen>& Stop() {
-    if (thread_ != nullptr) {
-      SetEvent(stop_);
-      WaitForSingleObject(thread_, INFINITE);
-      CloseHandle(thread_);
-      thread_ = nullptr;
-    }
-    return seen_;
-  }
-
- private:
-  static DWORD WINAPI Watch(void* parameter) {
-    auto* self = static_cast<MessageBoxWatcher*>(parameter);
-    while (WaitForSingleObject(self->stop_, 20) == WAIT_TIMEOUT) {
-      EnumThreadWindows(self->watched_thread_, &Look, reinterpret_cast<LPARAM>(self));
-    }
-    return 0;
-  }
-
-  static BOOL CALLBACK Look(HWND window, LPARAM parameter) {
-    auto* self = reinterpret_cast<MessageBoxWatcher*>(parameter);
-    wchar_t class_name[16] = {};
-    GetClassNameW(window, class_name, 16);
-    if (!IsWindowVisible(window) || std::wstring(class_name) != L"#32770") return TRUE;
-    if (std::find(self->answered_.begin(), self->answered_.end(), window) != self->answered_.end()) return TRUE;
-    self->answered_.push_back(window);
-    constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
-    self->seen_.push_back({TextOf(window), TextOf(GetDlgItem(window, kMessageTextId))});
-    PostMessageW(window, WM_COMMAND, IDOK, 0);
-    return TRUE;
-  }
-
-  DWORD watched_thread_;
-  HANDLE stop_ = nullptr;
-  HANDLE thread_ = nullptr;
-  std::vector<HWND> answered_;
-  std::vector<Seen> seen_;
-};
 
 // Before the back end exists only standard error would hear of a failure,
 // and a program started from the desktop has none: a message box says it.

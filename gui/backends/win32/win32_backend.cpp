@@ -7,6 +7,7 @@
 #include "gui/backends/win32/win32_application_window.h"
 #include "gui/backends/win32/win32_controls.h"
 #include "gui/backends/win32/win32_dpi.h"
+#include "gui/backends/win32/win32_dpi_awareness.h"
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_startup.h"
@@ -17,9 +18,11 @@
 namespace gui::win32 {
 namespace {
 
-// Loads the common controls (version 6 through the program's manifest)
-// before any control is made, and names the program's module.
+// Declares the program aware of each screen's DPI and loads the common
+// controls (version 6 through the program's manifest), both before any
+// window is made, and names the program's module.
 HINSTANCE StartWindowSystem() {
+  DeclareDpiAwareness(startup_dpi_awareness_calls());
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof controls;
   controls.dwICC = ICC_STANDARD_CLASSES;
