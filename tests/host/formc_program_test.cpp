@@ -51,7 +51,7 @@ class FormcProgram : public ::testing::Test {
     bool append = false;  // the standard output added to the end of `output`
     int output_fd = -1;   // else: this descriptor as the standard output
     rlim_t memory_limit = RLIM_INFINITY;
-    fs::path folder = {};         // where it runs, when given
+    fs::path folder = {};          // where it runs, when given
     fs::path input = "/dev/null";  // its standard input
     int input_fd = -1;             // else: this descriptor as the standard input
     unsigned seconds = 60;         // past this, SIGALRM ends it (status 142): a run that hangs fails
@@ -606,10 +606,10 @@ TEST_F(FormcProgram, AFailedRenamePutsBackTheOutputsAlreadyInPlace) {
     ASSERT_EQ(::stat((d / "out.bin").c_str(), &before), 0);
     const auto snapshot = Walk(d);
     std::string errors;
-    EXPECT_EQ(Run(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(d / "out.bin") + " --cpp " +
-                      Quoted(d / "out.cpp"),
-                  &errors),
-              1);
+    EXPECT_EQ(
+        Run(Quoted(kUnitDir / "unit1.form") + " --stream " + Quoted(d / "out.bin") + " --cpp " + Quoted(d / "out.cpp"),
+            &errors),
+        1);
     std::system(("chattr -i " + Quoted(d / "out.cpp")).c_str());
     EXPECT_EQ(errors, "formc: cannot write '" + (d / "out.cpp").string() + "': Operation not permitted\n");
     EXPECT_TRUE(Walk(d) == snapshot) << ::testing::PrintToString(Walk(d));
@@ -638,10 +638,7 @@ TEST_F(FormcProgram, EveryTargetIsCheckedAgainBeforeAnyTakesItsPlace) {
          fs::create_directory(out);
        },
        "it was replaced while formc worked"},
-      {"swapped for another file", true,
-       [](const fs::path& out) {
-         fs::rename(out.parent_path() / "other", out);
-       },
+      {"swapped for another file", true, [](const fs::path& out) { fs::rename(out.parent_path() / "other", out); },
        "it was replaced while formc worked"},
       {"made meanwhile", false, [](const fs::path& out) { WriteText(out, "someone else's"); },
        "it was made by something else while formc worked"},
@@ -721,8 +718,8 @@ TEST_F(FormcProgram, ReadsTheStandardInputForADash) {
   // Through a pipe too, not only a file.
   ASSERT_EQ(Run("dump - -o " + Path("out.form"), {.errors = &errors, .input = dir_ / "out.bin"}), 0) << errors;
   EXPECT_NE(ReadText(dir_ / "out.form").find("object FormMain: TFormMain"), std::string::npos);
-  ASSERT_EQ(Run("- --check < " + Path("out.form") + " && cat " + Path("out.form") + " | " +
-                    ShellWord(FORMC_PATH) + " - --check",
+  ASSERT_EQ(Run("- --check < " + Path("out.form") + " && cat " + Path("out.form") + " | " + ShellWord(FORMC_PATH) +
+                    " - --check",
                 &errors),
             0)
       << errors;
@@ -734,8 +731,7 @@ TEST_F(FormcProgram, ReadsTheStandardInputForADash) {
   EXPECT_EQ(errors, "formc: cannot write '" + (dir_ / "bad.form").string() +
                         "': it is the form description that formc reads from the standard input\n");
   EXPECT_EQ(Run("dump - -o " + Path("out.bin"), {.errors = &errors, .input = dir_ / "out.bin"}), 1);
-  EXPECT_NE(errors.find("it is the stored form that formc reads from the standard input"), std::string::npos)
-      << errors;
+  EXPECT_NE(errors.find("it is the stored form that formc reads from the standard input"), std::string::npos) << errors;
   EXPECT_TRUE(Snapshot() == before);
 }
 
@@ -782,7 +778,8 @@ TEST_F(FormcProgram, PrintsItsHelpAndVersion) {
   const std::string marker = "project(win64_test VERSION ";
   const std::size_t at = cmake.find(marker);
   ASSERT_NE(at, std::string::npos);
-  const std::string version = cmake.substr(at + marker.size(), cmake.find(' ', at + marker.size()) - at - marker.size());
+  const std::string version =
+      cmake.substr(at + marker.size(), cmake.find(' ', at + marker.size()) - at - marker.size());
   ASSERT_EQ(Run("--version", {.errors = &errors, .output = dir_ / "version"}), 0);
   EXPECT_EQ(ReadText(dir_ / "version"), "formc " + version + "\n");
 }
@@ -854,8 +851,8 @@ TEST_F(FormcProgram, RefusesBadArgumentsInputsAndOutputs) {
        "formc: The following argument was not expected: --fast" + more, 2},
       {"an option given twice", Quoted(form) + " --stream " + Quoted(stream) + " --stream=" + Quoted(dir_ / "b.bin"),
        "formc: --stream is given 2 times; give it once" + more, 2},
-      {"two forms", Quoted(form) + " " + Quoted(form) + " --check",
-       "formc: FORM is given 2 times; give it once" + more, 2},
+      {"two forms", Quoted(form) + " " + Quoted(form) + " --check", "formc: FORM is given 2 times; give it once" + more,
+       2},
       {"--check with an output", Quoted(form) + " --check --stream " + Quoted(stream),
        "formc: --check writes nothing: give it without --stream and --cpp" + more, 2},
       {"an empty output name", Quoted(form) + " --stream ''", "formc: an output with an empty file name" + more, 2},
@@ -974,6 +971,8 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
   Bytes several = FormRecord("TA", small);
   const Bytes second = FormRecord("TB", SmallForm("TB"));
   several.insert(several.end(), second.begin(), second.end());
+  Bytes many;
+  for (int i = 0; i < 25; ++i) Append(many, FormRecord(std::string(1, 'T').append(std::to_string(i)), small));
   const Case cases[] = {
       {"empty file", {}, "in.bin': an empty file: a stored form starts with \"TPF0\", a program file with \"MZ\""},
       {"neither kind", {'h', 'i'}, "in.bin': not a stored form"},
@@ -998,11 +997,13 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
       {"a program file cut inside its form section", cut_program,
        "in.bin': a cut program file: it ends at byte 150, inside the section '.forms' its header at byte 88 places at "
        "byte 128"},
-      {"no form section", no_section, "in.bin': the program file carries no stored form: none of its 1 sections is "
-                                      "named '.forms'"},
+      {"no form section", no_section,
+       "in.bin': the program file carries no stored form: none of its 1 sections is "
+       "named '.forms'"},
       {"two form sections", two_sections, "in.bin': two sections are named '.forms', at byte 128"},
-      {"an empty form section", ProgramFile({{".forms", Bytes(64, 0)}}), "in.bin': its section '.forms' holds no "
-                                                                         "stored form"},
+      {"an empty form section", ProgramFile({{".forms", Bytes(64, 0)}}),
+       "in.bin': its section '.forms' holds no "
+       "stored form"},
       {"bytes after the last record", ProgramFile({{".forms", stray}}),
        "in.bin': no record of a stored form at byte 160, in the section '.forms'"},
       {"a record longer than its section", ProgramFile({{".forms", long_record}}),
@@ -1016,6 +1017,9 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
        "in.bin': it carries 2: 'TA', 'TA'; choose one with --form NAME"},
       {"several forms, none chosen", ProgramFile({{".forms", several}}),
        "in.bin': it carries 2: 'TA', 'TB'; choose one with --form NAME"},
+      {"many forms, none chosen", ProgramFile({{".forms", many}}),
+       "in.bin': it carries 25: 'T0', 'T1', 'T2', 'T3', 'T4', 'T5', 'T6', 'T7', 'T8', 'T9', 'T10', 'T11', 'T12', "
+       "'T13', 'T14', 'T15', 'T16', 'T17', 'T18', 'T19' and 5 more; choose one with --form NAME"},
       {"a form chosen that is not there", ProgramFile({{".forms", several}}),
        "in.bin': it carries no stored form named 'TC'; it carries 2: 'TA', 'TB'", "--form TC"},
   };
@@ -1023,8 +1027,7 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
     SCOPED_TRACE(c.name);
     WriteBytes(dir_ / "in.bin", c.bytes);
     std::string errors;
-    EXPECT_EQ(Run("dump " + Quoted(dir_ / "in.bin") + " -o " + Quoted(dir_ / "out.form") + " " + c.arguments,
-                  &errors),
+    EXPECT_EQ(Run("dump " + Quoted(dir_ / "in.bin") + " -o " + Quoted(dir_ / "out.form") + " " + c.arguments, &errors),
               1);
     EXPECT_NE(errors.find(c.fragment), std::string::npos) << errors;
     EXPECT_EQ(errors.rfind("formc: ", 0), 0u) << errors;
@@ -1069,9 +1072,9 @@ TEST_F(FormcProgram, SaysWhatItWasDoingWhenMemoryRunsOut) {
   const gui::stream::StoredObject big{"TA", "a", {{"Data", gui::stream::Value::Binary(Bytes(15 << 20, 0xAB))}}, {}};
   WriteBytes(dir_ / "big.bin", gui::stream::WriteStream(big));
   std::string errors;
-  EXPECT_EQ(Run("dump " + Path("big.bin") + " -o " + Path("big.form"),
-                {.errors = &errors, .memory_limit = rlim_t{48} << 20}),
-            1);
+  EXPECT_EQ(
+      Run("dump " + Path("big.bin") + " -o " + Path("big.form"), {.errors = &errors, .memory_limit = rlim_t{48} << 20}),
+      1);
   EXPECT_EQ(errors, "formc: not enough memory to dump '" + (dir_ / "big.bin").string() + "'\n");
   EXPECT_EQ(Entries(), Names{"big.bin"});
 #endif

@@ -342,12 +342,13 @@ TEST(FormParser, RefusesAStoredFormOverItsLimitAtThePlaceItPassesIt) {
     formc::ParseForm(form(most + 1), "t.form", resources);
     ADD_FAILURE() << "parsed without complaint";
   } catch (const formc::ParseError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("t.form:" + std::to_string(most + 2) +
-                                              ":3: the stored form passes 16777216 bytes, the most a stored form "
-                                              "may take, here (" +
-                                              std::to_string(base + (most + 1) * each) + " bytes up to the end of this)",
-                                          0),
-              0u)
+    EXPECT_EQ(
+        std::string(e.what()).rfind("t.form:" + std::to_string(most + 2) +
+                                        ":3: the stored form passes 16777216 bytes, the most a stored form "
+                                        "may take, here (" +
+                                        std::to_string(base + (most + 1) * each) + " bytes up to the end of this)",
+                                    0),
+        0u)
         << e.what();
   }
 }

@@ -15,6 +15,7 @@ Run with python3 tests/scripts/test_checkout_path.py.
 """
 
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -106,6 +107,33 @@ class CheckoutPath(unittest.TestCase):
                         objects[name] = made
                     else:
                         self.assertTrue(made == objects[name], f"{name} differs from the one built at a plain path")
+                if shape is None:
+                    self.check_rule_at_every_length(build, objects["app/CMakeFiles/win64_test.dir/win64_test.rc.res"])
+
+    def check_rule_at_every_length(self, build, expected):
+        """The build's own resource rule, run as Ninja runs it, on the
+        program's resource script in folders of every length from 1 to 160
+        characters holding a quote and a space: windres's splitter once read
+        past its buffer at some of them."""
+        rules = open(os.path.join(build, "CMakeFiles", "rules.ninja")).read()
+        command = next(line.split("command = ", 1)[1] for block in rules.split("\nrule ")
+                       if block.startswith("RC_COMPILER__win64_test") for line in block.splitlines()
+                       if line.strip().startswith("command = "))
+        app = os.path.join(ROOT, "app")
+        for length in range(1, 161):
+            folder = os.path.join(self.tmp, "L'" + "x" * length + " (1)")
+            os.makedirs(folder)
+            for name in ("win64_test.rc", "win64_test.manifest"):
+                shutil.copy(os.path.join(app, name), folder)
+            out = "rule-%d.res" % length
+            line = (command.replace("$in", shlex.quote(os.path.join(folder, "win64_test.rc")))
+                    .replace("$out", out).replace("$$", "$"))
+            with self.subTest(length=length):
+                done = run(["/bin/sh", "-c", line], build, 60)
+                self.assertEqual(done.returncode, 0, done.stdout[-2000:])
+                with open(os.path.join(build, out), "rb") as f:
+                    self.assertTrue(f.read() == expected, "a different object")
+            shutil.rmtree(folder)
 
     def test_a_character_cmake_cannot_take_stops_every_command_at_once(self):
         # One clone, moved from one such folder to the next.

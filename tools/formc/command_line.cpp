@@ -120,8 +120,6 @@ Exit status:
 )";
 }
 
-std::string VersionText() {
-  return "formc " FORMC_VERSION "\n";
-}
+std::string VersionText() { return "formc " FORMC_VERSION "\n"; }
 
 }  // namespace formc

@@ -149,7 +149,8 @@ std::string HiddenPattern(const std::filesystem::path& folder, const std::string
   long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
   if (longest <= 0) longest = NAME_MAX;
   constexpr std::size_t kAround = 8;  // the dot before, ".XXXXXX" after
-  const std::size_t room = static_cast<std::size_t>(longest) > kAround ? static_cast<std::size_t>(longest) - kAround : 0;
+  const std::size_t room =
+      static_cast<std::size_t>(longest) > kAround ? static_cast<std::size_t>(longest) - kAround : 0;
   std::string hidden = ".";
   hidden.append(target_name, 0, room);
   hidden += ".XXXXXX";
@@ -418,28 +419,31 @@ void OutputFile::CheckTarget() const {
 // to be written over in place or takes no other name.
 void OutputFile::KeepOldBytes() {
   const std::filesystem::path parent = target_.has_parent_path() ? target_.parent_path() : ".";
+  const std::string target_name = target_.filename().string();
   auto fail = [&](int error) {
     throw OutputError("cannot write " + Described() + ": cannot keep its old bytes aside in " +
                       Quoted(parent.string()) + ": " + std::strerror(error));
   };
+  if (!in_place_) {
+    std::string name;
+    if (const Descriptor placeholder{MakeHiddenFile(parent, target_name, name)}; placeholder.fd < 0) fail(errno);
+    // The name is formc's own: no one else makes files of that pattern.
+    ::unlink(name.c_str());
+    if (::link(target_.c_str(), name.c_str()) == 0) {
+      backup_ = name;
+      return;
+    }
+  }
   std::string made;
-  const Descriptor copy{MakeHiddenFile(parent, target_.filename().string(), made)};
+  const Descriptor copy{MakeHiddenFile(parent, target_name, made)};
   if (copy.fd < 0) fail(errno);
   backup_ = made;
-  if (!in_place_) {
-    // The name is formc's own: no one else makes files of that pattern.
-    ::unlink(made.c_str());
-    if (::link(target_.c_str(), made.c_str()) == 0) return;
-    const Descriptor again{::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (again.fd < 0) fail(errno);
-  }
   const Descriptor old{::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  const Descriptor out{::open(made.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
-  if (old.fd < 0 || out.fd < 0 || !CopyOver(old.fd, out.fd)) fail(errno);
+  if (old.fd < 0 || !CopyOver(old.fd, copy.fd)) fail(errno);
   if (!in_place_) {
     // What takes the file's place on Restore: as the file was.
-    if (::fchmod(out.fd, old_.st_mode & 07777) != 0) fail(errno);
-    if (::fchown(out.fd, old_.st_uid, old_.st_gid) != 0 && errno != EPERM) fail(errno);
+    if (::fchmod(copy.fd, old_.st_mode & 07777) != 0) fail(errno);
+    if (::fchown(copy.fd, old_.st_uid, old_.st_gid) != 0 && errno != EPERM) fail(errno);
   }
 }
 
@@ -490,8 +494,13 @@ std::string OutputFile::Restore() noexcept {
   }
   committed_ = false;
   if (failed.empty()) return "";
-  return "could not give " + Described() + " its old bytes back (" + failed + ")" +
-         (backup_.empty() ? std::string() : "; they are in " + Quoted(backup_.string()));
+  std::string message = "could not give " + Described() + " its old bytes back (" + failed + ")";
+  if (!backup_.empty()) {
+    // Kept where the message says, for the person to put back.
+    message += "; they are in " + Quoted(backup_.string());
+    backup_.clear();
+  }
+  return message;
 }
 
 void OutputFile::DropBackup() noexcept {
@@ -519,6 +528,7 @@ void WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outpu
     while (done > 0) {
       if (const std::string failed = outputs[--done].first->Restore(); !failed.empty()) message += "; " + failed;
     }
+    for (const auto& [file, bytes] : outputs) file->DropBackup();
     throw OutputError(message);
   }
   for (const auto& [file, bytes] : outputs) file->DropBackup();

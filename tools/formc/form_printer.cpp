@@ -55,9 +55,13 @@ void StringLiteral(std::string& out, std::string_view text) {
 
 void Hex(std::string& out, const std::uint8_t* bytes, std::size_t size) {
   static const char digits[] = "0123456789ABCDEF";
+  // Made room for once, then filled: the bulk of a dump's time.
+  const std::size_t at = out.size();
+  out.resize(at + 2 * size);
+  char* digit = out.data() + at;
   for (std::size_t i = 0; i < size; ++i) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 0xF];
+    *digit++ = digits[bytes[i] >> 4];
+    *digit++ = digits[bytes[i] & 0xF];
   }
 }
 

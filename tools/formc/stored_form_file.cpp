@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "gui/core/stream/little_endian.h"
@@ -90,8 +90,8 @@ class ProgramFile {
   // "it ends at byte N, inside WHAT at byte AT" unless `size` bytes at `at` are there.
   void Need(std::size_t at, std::size_t size, const std::string& what) const {
     if (at > file_.size() || size > file_.size() - at) {
-      Fail("a cut program file: it ends at byte " + std::to_string(file_.size()) + ", inside " + what +
-           " at byte " + std::to_string(at) + " (" + std::to_string(size) + " bytes)");
+      Fail("a cut program file: it ends at byte " + std::to_string(file_.size()) + ", inside " + what + " at byte " +
+           std::to_string(at) + " (" + std::to_string(size) + " bytes)");
     }
   }
 
@@ -133,13 +133,13 @@ class ProgramFile {
       const std::size_t raw_at = ReadU32(file_, header + 20);
       // The file rounds a section up; its own size is the virtual one.
       const std::size_t size = virtual_size == 0 ? raw_size : std::min(virtual_size, raw_size);
-      Need(raw_at, size, "the section " + Quoted(kFormSection) + " its header at byte " + std::to_string(header) +
-                             " places");
+      Need(raw_at, size,
+           "the section " + Quoted(kFormSection) + " its header at byte " + std::to_string(header) + " places");
       place = {raw_at, size};
     }
     if (found == 0) {
-      Fail("the program file carries no stored form: none of its " + std::to_string(sections) +
-           " sections is named " + Quoted(kFormSection));
+      Fail("the program file carries no stored form: none of its " + std::to_string(sections) + " sections is named " +
+           Quoted(kFormSection));
     }
     return place;
   }
@@ -171,9 +171,9 @@ class ProgramFile {
              " bytes, a stored form of " + std::to_string(stream_size) + ") runs past the end of the section " +
              Quoted(kFormSection) + " at byte " + std::to_string(start + section.size()));
       }
-      const Record record{std::string_view(reinterpret_cast<const char*>(section.data() + at + kRecordHeaderSize),
-                                           name_size),
-                          offset + kRecordHeaderSize + name_size, stream_size};
+      const Record record{
+          std::string_view(reinterpret_cast<const char*>(section.data() + at + kRecordHeaderSize), name_size),
+          offset + kRecordHeaderSize + name_size, stream_size};
       ++records.count;
       if (records.first_names.size() < Records::kNamed) records.first_names.push_back(record.name);
       // The program registers each form under its name, and loads the
