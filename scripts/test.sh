@@ -36,6 +36,7 @@ stage "a checkout whose path holds spaces, quotes and other letters" \
 stage "reproducible build" scripts/test-reproducible.sh
 stage "the release archive: one version, the same bytes twice, checked" \
   /usr/bin/python3 tests/scripts/test_release.py
+stage "the run command's usage, which builds nothing" /usr/bin/python3 tests/scripts/test_run_usage.py
 stage "fuzzing the stored form reader and the form compiler" tests/fuzz/run.sh 60
 
 echo
