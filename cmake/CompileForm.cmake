@@ -12,7 +12,11 @@
 # fails it with <form>:line:column: message for a property the class does not
 # have, a handler it does not publish, a value it does not take.
 #
-# The cross build uses the host build's formc: -DFORMC=<path>.
+# formc is the host build's own target there; an installed package's
+# win64_test::formc (find_package(win64_test)); else, in the cross build of
+# this project, the host build's formc: -DFORMC=<path>. Where the form check
+# is not at hand (the cross build, an installed package), forms are compiled
+# only.
 
 function(compile_form target form)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPENDS")
@@ -24,28 +28,34 @@ function(compile_form target form)
   set(out_cpp ${out_dir}/${form_name}_form.cpp)
   set(out_bin ${out_dir}/${form_name}_form.bin)
 
-  if(CMAKE_CROSSCOMPILING)
+  # The path, not the target's name, in the command: a cross build would
+  # run a target it names under its emulator. Each form depends on formc
+  # too: a new formc may store a form otherwise.
+  if(TARGET formc)
+    set(formc_command $<TARGET_FILE:formc>)
+    set(formc_dependency formc)
+  elseif(TARGET win64_test::formc)
+    set(formc_command $<TARGET_FILE:win64_test::formc>)
+    set(formc_dependency $<TARGET_FILE:win64_test::formc>)
+  else()
     set(FORMC "" CACHE FILEPATH "formc built for the build machine")
     if(NOT FORMC)
       message(FATAL_ERROR "The cross build needs -DFORMC=<host build>/tools/formc/formc")
     endif()
     set(formc_command ${FORMC})
-    set(formc_target)
-  else()
-    set(formc_command $<TARGET_FILE:formc>)
-    set(formc_target formc)
+    set(formc_dependency ${FORMC})
   endif()
 
   add_custom_command(
     OUTPUT ${out_cpp} ${out_bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
     COMMAND ${formc_command} ${form_path} --stream ${out_bin} --cpp ${out_cpp}
-    DEPENDS ${form_path} ${arg_DEPENDS} ${formc_target}
+    DEPENDS ${form_path} ${arg_DEPENDS} ${formc_dependency}
     COMMENT "Compiling the stored form ${form_relative}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out_cpp})
 
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING OR NOT TARGET form_check_main)
     return()
   endif()
   set_property(TARGET ${target} APPEND PROPERTY COMPILED_FORMS ${form_path})

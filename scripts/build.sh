@@ -2,21 +2,34 @@
 # Builds the host preset (form compiler, host tests), then the win64 preset
 # (the program, built with the host's form compiler). One build at a time in
 # this folder: a second run, test or benchmark command waits for the first.
-# usage: build.sh [--log FILE]   (the build's output to FILE, written under the lock)
+# usage: build.sh [--log FILE] [--for-run]
+#   --log FILE  the build's output to FILE, written under the lock
+#   --for-run   only what a run needs: formc and the form check on the host,
+#               the program and the probe for Win64 (no tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/checkout-path.sh
 check_checkout_path "$(pwd)"
+log=
+host_targets=()
+win64_targets=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --log) log=$2; shift 2 ;;
+    --for-run) host_targets=(--target formc app_unit1_forms_checked); win64_targets=(--target win64_test win32_probe); shift ;;
+    *) echo "build.sh: unknown option $1 (usage: build.sh [--log FILE] [--for-run])" >&2; exit 2 ;;
+  esac
+done
 mkdir -p build
 exec 9>build/.lock
 if ! flock -n 9; then
   echo "waiting for another build in $(pwd)/build to finish" >&2
   flock 9
 fi
-if [[ ${1:-} == --log ]]; then
-  exec >"$2" 2>&1
+if [[ -n $log ]]; then
+  exec >"$log" 2>&1
 fi
-for preset in host win64; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-done
+cmake --preset host >/dev/null
+cmake --build --preset host "${host_targets[@]}"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 "${win64_targets[@]}"

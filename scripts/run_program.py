@@ -13,6 +13,7 @@ this run started, removes its temporary folders (and a prefix it had not
 finished making) and says so in one line.
 """
 
+import contextlib
 import fcntl
 import os
 import secrets
@@ -21,6 +22,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -32,6 +34,33 @@ PROGRAM = os.path.join(root, "build", "win64", "app", "win64_test.exe")
 PROBE = os.path.join(root, "build", "win64", "tests", "probe", "probe.exe")
 OUT_DIR = os.path.join(root, "build", "run")
 DEFAULT_PREFIX = os.path.join(root, "build", "wineprefix")
+PREFIX_LOG = os.path.join(OUT_DIR, "prefix.log")
+
+
+def relative(path):
+    """A path in the checkout as the README names it; any other in full."""
+    inside = os.path.relpath(path, root)
+    return path if inside.startswith("..") else inside
+
+
+@contextlib.contextmanager
+def step(name, what):
+    """Says what the step does, then every 10 s that it is still going."""
+    print("run: %s: %s" % (name, what), flush=True)
+    done = threading.Event()
+    start = time.monotonic()
+
+    def beat():
+        while not done.wait(10):
+            print("run: %s: still going after %d s" % (name, time.monotonic() - start), flush=True)
+
+    beating = threading.Thread(target=beat, daemon=True)
+    beating.start()
+    try:
+        yield
+    finally:
+        done.set()
+        beating.join()
 
 
 def have_display():
@@ -47,19 +76,22 @@ def on_virtual_display():
     logs = tempfile.mkdtemp(prefix="session-", dir=OUT_DIR)
     run = session.Session("run", PROGRAM, PROBE, logs)
     try:
-        run.start()
-        run.launch()
-        button = run.child_centre(run.inspect(), "Button")
-        for presses in (1, 2):
-            run.click(button)
-            run.wait_lines(3 + presses)
-        shot = run.screenshot("window")
-        lines = run.text()["text"].split("\r\n")
-        run.click(run.nc_point(session.HTCLOSE))
-        status = run.wait_exit()
+        with step("Wine prefix", "a fresh one on a virtual display (logs: %s)" % relative(run.artifacts)):
+            run.start()
+        with step("run", "%s, its button pressed twice (its output: %s)"
+                  % (relative(PROGRAM), relative(os.path.join(run.artifacts, "program-1.log")))):
+            run.launch()
+            button = run.child_centre(run.inspect(), "Button")
+            for presses in (1, 2):
+                run.click(button)
+                run.wait_lines(3 + presses)
+            shot = run.screenshot("window")
+            lines = run.text()["text"].split("\r\n")
+            run.click(run.nc_point(session.HTCLOSE))
+            status = run.wait_exit()
     except (RuntimeError, AssertionError) as e:
         run.stop()
-        raise RuntimeError("%s (logs and pictures: %s)" % (e, os.path.relpath(logs, root))) from None
+        raise RuntimeError("%s (logs and pictures: %s)" % (e, relative(logs))) from None
     except KeyboardInterrupt:
         run.stop()
         shutil.rmtree(logs, ignore_errors=True)
@@ -70,7 +102,7 @@ def on_virtual_display():
         print(line)
     if shot and os.path.isfile(shot):
         os.replace(shot, os.path.join(OUT_DIR, "window.png"))
-        print("screenshot: %s" % os.path.relpath(os.path.join(OUT_DIR, "window.png"), root))
+        print("screenshot: %s" % relative(os.path.join(OUT_DIR, "window.png")))
     shutil.rmtree(logs, ignore_errors=True)
     print("exit status: %d" % status)
     return status
@@ -91,6 +123,7 @@ class OnDesktop:
     def run(self):
         try:
             self._make_prefix()
+            print("run: run: %s on this desktop, until its window is closed" % relative(PROGRAM), flush=True)
             self.program = subprocess.Popen(["wine", PROGRAM], env=self.env, stdin=subprocess.DEVNULL,
                                             start_new_session=True)
             return self.program.wait()
@@ -125,10 +158,14 @@ class OnDesktop:
         with open(os.path.join(root, "build", ".wineprefix.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
             state = desktop.prefix_state(self.prefix)
-            if state == "ready" or (state == "other" and self.prefix != DEFAULT_PREFIX):
+            if state == "ready":
+                print("run: Wine prefix: %s, made before" % relative(self.prefix), flush=True)
+                return
+            if state == "other" and self.prefix != DEFAULT_PREFIX:
+                print("run: Wine prefix: %s, your own, used as it is" % relative(self.prefix), flush=True)
                 return
             if state != "absent":
-                print("the Wine prefix %s was not made whole: making it again" % os.path.relpath(self.prefix),
+                print("run: Wine prefix: %s was not made whole: making it again" % relative(self.prefix),
                       flush=True)
                 # Its Wine processes, should the run that made it have left
                 # them, end first, so that none writes into the new one.
@@ -140,8 +177,9 @@ class OnDesktop:
                 processes.remove_prefix(self.prefix)
             os.makedirs(self.prefix)
             try:
-                print("making the Wine prefix %s (once)" % os.path.relpath(self.prefix), flush=True)
-                desktop.boot_prefix(self.env, self._run)
+                making = "making %s, once (log: %s)" % (relative(self.prefix), relative(PREFIX_LOG))
+                with step("Wine prefix", making):
+                    desktop.boot_prefix(self.env, self._run)
                 # The desktop wineboot started ends when the program starts its own.
             except BaseException:
                 with processes.signals_held():
@@ -151,8 +189,7 @@ class OnDesktop:
 
     def _run(self, cmd, timeout, what, env):
         os.makedirs(OUT_DIR, exist_ok=True)
-        log_path = os.path.join(OUT_DIR, "prefix.log")
-        with open(log_path, "ab") as log:
+        with open(PREFIX_LOG, "ab") as log:
             p = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                  start_new_session=True)
             try:
@@ -160,7 +197,7 @@ class OnDesktop:
             except subprocess.TimeoutExpired:
                 raise desktop.SetupError("%s did not finish within %d s" % (what, timeout)) from None
         if status != 0:
-            raise desktop.SetupError("%s failed with status %d (see %s)" % (what, status, log_path))
+            raise desktop.SetupError("%s failed with status %d (see %s)" % (what, status, relative(PREFIX_LOG)))
 
 
 def main():

@@ -13,6 +13,7 @@ packages=(
   locales                                                           # the languages the Wine tests run in
   clang-14 libclang-rt-14-dev valgrind                              # fuzzing, sanitizers, leaks
   clang-format-14 clang-tidy-14                                     # layout and lint stages
+  help2man                                                          # formc's man page
 )
 
 # Wine speaks the language of LANG only when that locale is generated; the

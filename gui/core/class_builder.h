@@ -28,7 +28,8 @@ class ClassBuilder {
   }
 
   ClassBuilder& Integer(std::string name, void (T::*set)(int), int min, int max) {
-    return Property(std::move(name), [set, min, max](T& target, const stream::Value& value, TComponent&) {
+    const std::string takes = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+    return Property(std::move(name), takes, [set, min, max](T& target, const stream::Value& value, TComponent&) {
       Expect(value.IsInteger(), "an integer", value);
       if (value.integer < min || value.integer > max) {
         throw PropertyError(std::to_string(value.integer) + " is out of range (" + std::to_string(min) + " to " +
@@ -39,14 +40,14 @@ class ClassBuilder {
   }
 
   ClassBuilder& Boolean(std::string name, void (T::*set)(bool)) {
-    return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent&) {
+    return Property(std::move(name), "True or False", [set](T& target, const stream::Value& value, TComponent&) {
       Expect(value.IsBoolean(), "True or False", value);
       (target.*set)(value.tag == stream::Tag::True);
     });
   }
 
   ClassBuilder& Text(std::string name, void (T::*set)(std::string)) {
-    return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent&) {
+    return Property(std::move(name), "a string", [set](T& target, const stream::Value& value, TComponent&) {
       Expect(value.IsText(), "a string", value);
       (target.*set)(value.text);
     });
@@ -54,7 +55,8 @@ class ClassBuilder {
 
   template <class E>
   ClassBuilder& Enumeration(std::string name, void (T::*set)(E), std::vector<std::pair<std::string, E>> names) {
-    return Property(std::move(name), [set, names](T& target, const stream::Value& value, TComponent&) {
+    const std::string takes = "one of " + Listed(names);
+    return Property(std::move(name), takes, [set, names](T& target, const stream::Value& value, TComponent&) {
       Expect(value.tag == stream::Tag::Ident, "an identifier", value);
       (target.*set)(Lookup(names, value.text));
     });
@@ -63,7 +65,8 @@ class ClassBuilder {
   // A set of enumeration members, passed to the setter as a bit mask.
   template <class E>
   ClassBuilder& SetOf(std::string name, void (T::*set)(std::uint32_t), std::vector<std::pair<std::string, E>> names) {
-    return Property(std::move(name), [set, names](T& target, const stream::Value& value, TComponent&) {
+    const std::string takes = "a set of any of " + Listed(names);
+    return Property(std::move(name), takes, [set, names](T& target, const stream::Value& value, TComponent&) {
       Expect(value.tag == stream::Tag::Set, "a set", value);
       std::uint32_t bits = 0;
       for (const std::string& member : value.members) bits |= 1u << static_cast<unsigned>(Lookup(names, member));
@@ -72,7 +75,7 @@ class ClassBuilder {
   }
 
   ClassBuilder& Binary(std::string name, void (T::*set)(std::span<const std::uint8_t>)) {
-    return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent&) {
+    return Property(std::move(name), "binary data", [set](T& target, const stream::Value& value, TComponent&) {
       Expect(value.tag == stream::Tag::Binary, "binary data", value);
       (target.*set)(value.bytes);
     });
@@ -81,7 +84,8 @@ class ClassBuilder {
   // A component of the form being loaded, named by an identifier.
   template <class C>
   ClassBuilder& Reference(std::string name, void (T::*set)(C*)) {
-    return Property(std::move(name), [set](T& target, const stream::Value& value, TComponent& root) {
+    const std::string takes = "the name of a " + C::StaticClass().Name() + " of the form, or nil";
+    return Property(std::move(name), takes, [set](T& target, const stream::Value& value, TComponent& root) {
       if (value.tag == stream::Tag::Nil) return (target.*set)(nullptr);
       Expect(value.tag == stream::Tag::Ident, "a component name", value);
       TComponent* found = root.Name() == value.text ? &root : root.FindComponent(value.text);
@@ -97,7 +101,7 @@ class ClassBuilder {
 
   // An event, bound to the handler of the form being loaded that the value names.
   ClassBuilder& Event(std::string name, TNotifyEvent T::*event) {
-    return Property(std::move(name), [event](T& target, const stream::Value& value, TComponent& root) {
+    const auto apply = [event](T& target, const stream::Value& value, TComponent& root) {
       if (value.tag == stream::Tag::Nil) return void(target.*event = nullptr);
       Expect(value.tag == stream::Tag::Ident, "a handler name", value);
       const ClassInfo::MethodBinder* method = root.Class().FindMethod(value.text);
@@ -105,7 +109,8 @@ class ClassBuilder {
         throw PropertyError(root.Class().Name() + " has no published handler '" + value.text + "'");
       }
       target.*event = (*method)(root);
-    });
+    };
+    return Property(std::move(name), "the name of a handler the form publishes, or nil", apply, /*is_event=*/true);
   }
 
   // A published field that the loader fills with the component of the same name.
@@ -132,11 +137,11 @@ class ClassBuilder {
 
  private:
   template <class F>
-  ClassBuilder& Property(std::string name, F apply) {
-    info_.properties_.push_back(
-        {std::move(name), [apply](TComponent& target, const stream::Value& value, TComponent& root) {
-           apply(static_cast<T&>(target), value, root);
-         }});
+  ClassBuilder& Property(std::string name, std::string takes, F apply, bool is_event = false) {
+    const auto set = [apply](TComponent& target, const stream::Value& value, TComponent& root) {
+      apply(static_cast<T&>(target), value, root);
+    };
+    info_.properties_.push_back({std::move(name), set, std::move(takes), is_event});
     return *this;
   }
 
@@ -149,9 +154,14 @@ class ClassBuilder {
     for (const auto& [known, value] : names) {
       if (known == name) return value;
     }
-    std::string allowed;
-    for (const auto& entry : names) allowed += (allowed.empty() ? "" : ", ") + entry.first;
-    throw PropertyError("unknown value '" + name + "' (expected one of " + allowed + ")");
+    throw PropertyError("unknown value '" + name + "' (expected one of " + Listed(names) + ")");
+  }
+
+  template <class E>
+  static std::string Listed(const std::vector<std::pair<std::string, E>>& names) {
+    std::string listed;
+    for (const auto& entry : names) listed += (listed.empty() ? "" : ", ") + entry.first;
+    return listed;
   }
 
   ClassInfo info_;

@@ -51,4 +51,10 @@ std::vector<const ClassInfo::Field*> ClassInfo::AllFields() const {
   return all;
 }
 
+std::vector<ClassInfo::PropertyDescription> ClassInfo::OwnProperties() const {
+  std::vector<PropertyDescription> own;
+  for (const Property& property : properties_) own.push_back({property.name, property.takes, property.is_event});
+  return own;
+}
+
 }  // namespace gui

@@ -49,6 +49,16 @@ class ClassInfo {
   // Every published field of the class and its ancestors.
   std::vector<const Field*> AllFields() const;
 
+  // A published property as the form language's reference lists it.
+  struct PropertyDescription {
+    std::string_view name;
+    std::string_view takes;  // "an integer from 0 to 32767", "one of bsNone, bsSingle", ...
+    bool is_event;
+  };
+  const ClassInfo* Parent() const { return parent_; }
+  // The properties the class itself publishes, not its ancestors', in order.
+  std::vector<PropertyDescription> OwnProperties() const;
+
  private:
   template <class T>
   friend class ClassBuilder;
@@ -60,6 +70,8 @@ class ClassInfo {
   struct Property {
     std::string name;
     Setter set;
+    std::string takes;
+    bool is_event = false;
   };
   struct Method {
     std::string name;
@@ -73,6 +85,8 @@ class ClassInfo {
 // Looks up a class by its registered name; nullptr when unknown. The
 // library's own classes are always known.
 const ClassInfo* FindClass(std::string_view name);
+// Every registered class, by name.
+std::vector<const ClassInfo*> RegisteredClasses();
 // Makes a class known by name; registering it again does nothing. Throws if
 // another class is registered under the same name.
 void RegisterComponentClass(const ClassInfo& info);

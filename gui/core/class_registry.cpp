@@ -3,6 +3,7 @@
 // beside its StaticClass).
 #include <map>
 #include <string>
+#include <vector>
 
 #include "gui/core/class_info.h"
 #include "gui/core/error.h"
@@ -20,12 +21,27 @@ std::map<std::string, const ClassInfo*, std::less<>>& Registry() {
 
 void RegisterStandardClasses();
 
-const ClassInfo* FindClass(std::string_view name) {
+namespace {
+
+// The registry for lookups: the library's own classes in it first.
+const std::map<std::string, const ClassInfo*, std::less<>>& Known() {
   static const bool standard_classes_registered = (RegisterStandardClasses(), true);
   (void)standard_classes_registered;
-  const auto& registry = Registry();
+  return Registry();
+}
+
+}  // namespace
+
+const ClassInfo* FindClass(std::string_view name) {
+  const auto& registry = Known();
   auto found = registry.find(name);
   return found == registry.end() ? nullptr : found->second;
+}
+
+std::vector<const ClassInfo*> RegisteredClasses() {
+  std::vector<const ClassInfo*> classes;
+  for (const auto& entry : Known()) classes.push_back(entry.second);
+  return classes;
 }
 
 void RegisterComponentClass(const ClassInfo& info) {

@@ -1,7 +1,10 @@
 // Classes known by name: each registers itself where it is defined.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/unit1/unit1.h"
 #include "gui/core/class_builder.h"
@@ -61,6 +64,51 @@ TEST(ClassRegistry, ANameBelongsToOneClass) {
     EXPECT_EQ(std::string(e.what()), "class 'TButton': registered twice, by two classes");
   }
   EXPECT_EQ(gui::FindClass("TButton"), &gui::TButton::StaticClass());
+}
+
+TEST(ClassRegistry, ListsEveryClassByNameAndWhatEachPropertyTakes) {
+  const std::vector<const gui::ClassInfo*> classes = gui::RegisteredClasses();
+  EXPECT_TRUE(std::is_sorted(classes.begin(), classes.end(),
+                             [](const gui::ClassInfo* a, const gui::ClassInfo* b) { return a->Name() < b->Name(); }));
+  for (const gui::ClassInfo* info : classes) EXPECT_EQ(gui::FindClass(info->Name()), info) << info->Name();
+  for (const gui::ClassInfo* known : {&gui::TButton::StaticClass(), &gui::TLabel::StaticClass(),
+                                      &gui::TMemo::StaticClass(), &TFormMain::StaticClass()}) {
+    EXPECT_NE(std::find(classes.begin(), classes.end(), known), classes.end()) << known->Name();
+  }
+
+  // A class lists its own properties only, in the order it publishes them.
+  EXPECT_EQ(gui::TButton::StaticClass().Parent(), &gui::TWinControl::StaticClass());
+  const auto own = gui::TButton::StaticClass().OwnProperties();
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].name, "OnClick");
+
+  struct Case {
+    const gui::ClassInfo* info;
+    std::string_view property;
+    std::string_view takes;
+    bool is_event;
+  };
+  const Case cases[] = {
+      {&gui::TControl::StaticClass(), "Left", "an integer from -32768 to 32767", false},
+      {&gui::TControl::StaticClass(), "Caption", "a string", false},
+      {&gui::TLabel::StaticClass(), "AutoSize", "True or False", false},
+      {&gui::TMemo::StaticClass(), "ScrollBars",
+       "one of ssNone, ssHorizontal, ssVertical, ssBoth, ssAutoHorizontal, ssAutoVertical, ssAutoBoth", false},
+      {&gui::TForm::StaticClass(), "BorderIcons", "a set of any of biSystemMenu, biMinimize, biMaximize, biHelp",
+       false},
+      {&gui::TForm::StaticClass(), "ActiveControl", "the name of a TWinControl of the form, or nil", false},
+      {&gui::TForm::StaticClass(), "Icon.Data", "binary data", false},
+      {&gui::TForm::StaticClass(), "OnCreate", "the name of a handler the form publishes, or nil", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property));
+    const auto properties = c.info->OwnProperties();
+    const auto found = std::find_if(properties.begin(), properties.end(),
+                                    [&](const gui::ClassInfo::PropertyDescription& p) { return p.name == c.property; });
+    ASSERT_NE(found, properties.end());
+    EXPECT_EQ(found->takes, c.takes);
+    EXPECT_EQ(found->is_event, c.is_event);
+  }
 }
 
 }  // namespace

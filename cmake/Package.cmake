@@ -1,0 +1,33 @@
+# The package another program finds with find_package(win64_test): installed
+# by both builds into one prefix, each adding its part.
+#
+#   host build:  bin/formc, its man page, the targets file of the tools
+#   win64 build: the library and its headers, the targets file of the library
+#   both:        the package config, its version file, compile_form() and the
+#                mingw-w64 toolchain file, the same bytes from either build
+#
+# A program for Windows then builds with the toolchain file from the prefix:
+#   cmake -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/win64_test/mingw-w64-x86_64.cmake
+#         -DCMAKE_PREFIX_PATH=<prefix> ...
+
+include(CMakePackageConfigHelpers)
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/win64_test)
+
+if(WIN32)
+  install(EXPORT win64_test_library NAMESPACE win64_test:: DESTINATION ${package_dir}
+          FILE win64_test-library.cmake)
+else()
+  install(EXPORT win64_test_tools NAMESPACE win64_test:: DESTINATION ${package_dir}
+          FILE win64_test-tools.cmake)
+endif()
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/win64_testConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/package/win64_testConfig.cmake
+                              INSTALL_DESTINATION ${package_dir})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/win64_testConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${CMAKE_BINARY_DIR}/package/win64_testConfig.cmake
+              ${CMAKE_BINARY_DIR}/package/win64_testConfigVersion.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/CompileForm.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake
+        DESTINATION ${package_dir})

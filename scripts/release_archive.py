@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Writes the release archive and its checksum (scripts/release.sh runs it):
+
+    OUTPUT/win64_test-VERSION.zip   win64_test.exe and README.txt
+    OUTPUT/SHA256SUMS               its SHA-256, as sha256sum writes it
+
+The same inputs give the same bytes: the members in a fixed order, each
+with the commit's time, fixed modes and one compression. Each file is
+written beside its target and renamed over it, so that a failure leaves
+the older release whole."""
+
+import argparse
+import hashlib
+import io
+import os
+import sys
+import tempfile
+import time
+import zipfile
+
+README = """Win64 application test {version}
+
+A small 64-bit Windows desktop program: one window with a "TEST THIS"
+button and a log; every press appends "TEST completed at " and the
+system's tick count in milliseconds.
+
+Running it: win64_test.exe needs 64-bit Windows (or Wine on Linux:
+`wine win64_test.exe`); it is one file, with nothing to install.
+
+Checking it: SHA256SUMS, beside this archive, holds the archive's SHA-256
+(`sha256sum -c SHA256SUMS`).
+"""
+
+
+def write_atomically(path, data):
+    folder = os.path.dirname(path) or "."
+    fd, temporary = tempfile.mkstemp(prefix="." + os.path.basename(path) + ".", dir=folder)
+    try:
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def member(name, data, mode, when):
+    info = zipfile.ZipInfo(name, date_time=time.gmtime(when)[:6])
+    info.create_system = 3  # Unix, so that the mode below counts
+    info.external_attr = (0o100000 | mode) << 16
+    info.compress_type = zipfile.ZIP_DEFLATED
+    return info, data
+
+
+def archive(version, program, when):
+    with open(program, "rb") as f:
+        program_bytes = f.read()
+    members = [
+        member("README.txt", README.format(version=version).encode(), 0o644, when),
+        member("win64_test.exe", program_bytes, 0o755, when),
+    ]
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for info, data in members:
+            z.writestr(info, data, compresslevel=9)
+    return out.getvalue()
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Writes the release archive and its SHA256SUMS.")
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--time", type=int, required=True, help="the commit's time, seconds since 1970")
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--output", required=True)
+    args = parser.parse_args()
+    # A zip file's dates start in 1980.
+    when = max(args.time, 315532800)
+    name = "win64_test-%s.zip" % args.version
+    data = archive(args.version, args.program, when)
+    os.makedirs(args.output, exist_ok=True)
+    write_atomically(os.path.join(args.output, name), data)
+    sums = "%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
+    write_atomically(os.path.join(args.output, "SHA256SUMS"), sums.encode())
+    print("release: %s (%d bytes), %s" % (os.path.join(args.output, name), len(data),
+                                           os.path.join(args.output, "SHA256SUMS")))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,90 @@
+"""The release: one version everywhere, an archive that is the same bytes
+each time, holding the build's program file, checked by its SHA256SUMS, and
+no tracked file changed by making it."""
+
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+PROGRAM = os.path.join(ROOT, "build", "win64", "app", "win64_test.exe")
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"^project\(win64_test VERSION (\d+\.\d+\.\d+)\b", f.read(), re.MULTILINE)
+    if not found:
+        raise AssertionError("CMakeLists.txt's project() names no version")
+    return found.group(1)
+
+
+def git_status():
+    return subprocess.run(["git", "status", "--porcelain"], cwd=ROOT, capture_output=True, text=True,
+                          check=True).stdout
+
+
+class Release(unittest.TestCase):
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="release-test-")
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+
+    def release(self, folder, **env):
+        done = subprocess.run([os.path.join(ROOT, "scripts", "release.sh"), "--output", folder], cwd=ROOT,
+                              env=dict(os.environ, **env), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=1800)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_two_releases_are_the_same_checked_bytes_and_change_no_tracked_file(self):
+        version = project_version()
+        name = "win64_test-%s.zip" % version
+        before = git_status()
+        first, second = os.path.join(self.tmp, "first"), os.path.join(self.tmp, "second")
+        self.release(first)
+        # Later (a zip file's clock ticks every 2 s), in another time zone,
+        # with another umask: none of it may reach the bytes.
+        time.sleep(2.5)
+        old_mask = os.umask(0o077)
+        try:
+            self.release(second, TZ="Asia/Tokyo")
+        finally:
+            os.umask(old_mask)
+        self.assertEqual(git_status(), before, "the release changed what git sees")
+        self.assertEqual(sorted(os.listdir(first)), sorted([name, "SHA256SUMS"]))
+        with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
+            self.assertTrue(a.read() == b.read(), "two releases of one commit differ")
+
+        check = subprocess.run(["sha256sum", "-c", "SHA256SUMS"], cwd=first, capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertEqual(check.stdout, "%s: OK\n" % name)
+
+        with zipfile.ZipFile(os.path.join(first, name)) as z:
+            self.assertEqual(z.namelist(), ["README.txt", "win64_test.exe"])
+            with open(PROGRAM, "rb") as f:
+                built = f.read()
+            packed = z.read("win64_test.exe")
+            self.assertEqual(hashlib.sha256(packed).hexdigest(), hashlib.sha256(built).hexdigest(),
+                             "the program file is not the build's")
+            self.assertIn(version, z.read("README.txt").decode())
+
+    def test_the_release_folder_of_the_checkout_is_out_of_git(self):
+        # scripts/release.sh writes to dist/ when no folder is given.
+        for path in ("dist/win64_test-%s.zip" % project_version(), "dist/SHA256SUMS"):
+            ignored = subprocess.run(["git", "check-ignore", "-q", path], cwd=ROOT)
+            self.assertEqual(ignored.returncode, 0, "%s is not ignored by git" % path)
+
+    def test_the_changelog_leads_with_the_version(self):
+        with open(os.path.join(ROOT, "CHANGELOG.md"), encoding="utf-8") as f:
+            first_entry = next(line for line in f if line.startswith("## "))
+        self.assertTrue(first_entry.startswith("## %s " % project_version()) or
+                        first_entry.strip() == "## %s" % project_version(), first_entry)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
