@@ -28,7 +28,7 @@ class ClassBuilder {
   }
 
   ClassBuilder& Integer(std::string name, void (T::*set)(int), int min, int max) {
-    const std::string takes = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+    const auto takes = [min, max] { return "an integer from " + std::to_string(min) + " to " + std::to_string(max); };
     return Property(std::move(name), takes, [set, min, max](T& target, const stream::Value& value, TComponent&) {
       Expect(value.IsInteger(), "an integer", value);
       if (value.integer < min || value.integer > max) {
@@ -40,22 +40,26 @@ class ClassBuilder {
   }
 
   ClassBuilder& Boolean(std::string name, void (T::*set)(bool)) {
-    return Property(std::move(name), "True or False", [set](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.IsBoolean(), "True or False", value);
-      (target.*set)(value.tag == stream::Tag::True);
-    });
+    return Property(
+        std::move(name), [] { return std::string("True or False"); },
+        [set](T& target, const stream::Value& value, TComponent&) {
+          Expect(value.IsBoolean(), "True or False", value);
+          (target.*set)(value.tag == stream::Tag::True);
+        });
   }
 
   ClassBuilder& Text(std::string name, void (T::*set)(std::string)) {
-    return Property(std::move(name), "a string", [set](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.IsText(), "a string", value);
-      (target.*set)(value.text);
-    });
+    return Property(
+        std::move(name), [] { return std::string("a string"); },
+        [set](T& target, const stream::Value& value, TComponent&) {
+          Expect(value.IsText(), "a string", value);
+          (target.*set)(value.text);
+        });
   }
 
   template <class E>
   ClassBuilder& Enumeration(std::string name, void (T::*set)(E), std::vector<std::pair<std::string, E>> names) {
-    const std::string takes = "one of " + Listed(names);
+    const auto takes = [&names] { return "one of " + Listed(names); };
     return Property(std::move(name), takes, [set, names](T& target, const stream::Value& value, TComponent&) {
       Expect(value.tag == stream::Tag::Ident, "an identifier", value);
       (target.*set)(Lookup(names, value.text));
@@ -65,7 +69,7 @@ class ClassBuilder {
   // A set of enumeration members, passed to the setter as a bit mask.
   template <class E>
   ClassBuilder& SetOf(std::string name, void (T::*set)(std::uint32_t), std::vector<std::pair<std::string, E>> names) {
-    const std::string takes = "a set of any of " + Listed(names);
+    const auto takes = [&names] { return "a set of any of " + Listed(names); };
     return Property(std::move(name), takes, [set, names](T& target, const stream::Value& value, TComponent&) {
       Expect(value.tag == stream::Tag::Set, "a set", value);
       std::uint32_t bits = 0;
@@ -75,16 +79,18 @@ class ClassBuilder {
   }
 
   ClassBuilder& Binary(std::string name, void (T::*set)(std::span<const std::uint8_t>)) {
-    return Property(std::move(name), "binary data", [set](T& target, const stream::Value& value, TComponent&) {
-      Expect(value.tag == stream::Tag::Binary, "binary data", value);
-      (target.*set)(value.bytes);
-    });
+    return Property(
+        std::move(name), [] { return std::string("binary data"); },
+        [set](T& target, const stream::Value& value, TComponent&) {
+          Expect(value.tag == stream::Tag::Binary, "binary data", value);
+          (target.*set)(value.bytes);
+        });
   }
 
   // A component of the form being loaded, named by an identifier.
   template <class C>
   ClassBuilder& Reference(std::string name, void (T::*set)(C*)) {
-    const std::string takes = "the name of a " + C::StaticClass().Name() + " of the form, or nil";
+    const auto takes = [] { return "the name of a " + C::StaticClass().Name() + " of the form, or nil"; };
     return Property(std::move(name), takes, [set](T& target, const stream::Value& value, TComponent& root) {
       if (value.tag == stream::Tag::Nil) return (target.*set)(nullptr);
       Expect(value.tag == stream::Tag::Ident, "a component name", value);
@@ -110,7 +116,8 @@ class ClassBuilder {
       }
       target.*event = (*method)(root);
     };
-    return Property(std::move(name), "the name of a handler the form publishes, or nil", apply, /*is_event=*/true);
+    const auto takes = [] { return std::string("the name of a handler the form publishes, or nil"); };
+    return Property(std::move(name), takes, apply, /*is_event=*/true);
   }
 
   // A published field that the loader fills with the component of the same name.
@@ -136,12 +143,21 @@ class ClassBuilder {
   ClassInfo Build() { return std::move(info_); }
 
  private:
-  template <class F>
-  ClassBuilder& Property(std::string name, std::string takes, F apply, bool is_event = false) {
+  // `takes` says what the property takes, for the form language's
+  // reference: called only where the library describes its properties (the
+  // host build), so that the program carries neither the texts nor the code.
+  template <class D, class F>
+  ClassBuilder& Property(std::string name, const D& takes, F apply, bool is_event = false) {
     const auto set = [apply](TComponent& target, const stream::Value& value, TComponent& root) {
       apply(static_cast<T&>(target), value, root);
     };
-    info_.properties_.push_back({std::move(name), set, std::move(takes), is_event});
+#ifdef GUI_DESCRIBED_PROPERTIES
+    info_.properties_.push_back({std::move(name), set, takes(), is_event});
+#else
+    (void)takes;
+    (void)is_event;
+    info_.properties_.push_back({std::move(name), set});
+#endif
     return *this;
   }
 

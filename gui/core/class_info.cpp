@@ -51,10 +51,12 @@ std::vector<const ClassInfo::Field*> ClassInfo::AllFields() const {
   return all;
 }
 
+#ifdef GUI_DESCRIBED_PROPERTIES
 std::vector<ClassInfo::PropertyDescription> ClassInfo::OwnProperties() const {
   std::vector<PropertyDescription> own;
   for (const Property& property : properties_) own.push_back({property.name, property.takes, property.is_event});
   return own;
 }
+#endif
 
 }  // namespace gui

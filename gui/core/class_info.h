@@ -49,15 +49,18 @@ class ClassInfo {
   // Every published field of the class and its ancestors.
   std::vector<const Field*> AllFields() const;
 
+  const ClassInfo* Parent() const { return parent_; }
+
+#ifdef GUI_DESCRIBED_PROPERTIES
   // A published property as the form language's reference lists it.
   struct PropertyDescription {
     std::string_view name;
     std::string_view takes;  // "an integer from 0 to 32767", "one of bsNone, bsSingle", ...
     bool is_event;
   };
-  const ClassInfo* Parent() const { return parent_; }
   // The properties the class itself publishes, not its ancestors', in order.
   std::vector<PropertyDescription> OwnProperties() const;
+#endif
 
  private:
   template <class T>
@@ -70,8 +73,10 @@ class ClassInfo {
   struct Property {
     std::string name;
     Setter set;
+#ifdef GUI_DESCRIBED_PROPERTIES
     std::string takes;
     bool is_event = false;
+#endif
   };
   struct Method {
     std::string name;

@@ -76,8 +76,9 @@ TEST(ClassRegistry, ListsEveryClassByNameAndWhatEachPropertyTakes) {
     EXPECT_NE(std::find(classes.begin(), classes.end(), known), classes.end()) << known->Name();
   }
 
-  // A class lists its own properties only, in the order it publishes them.
   EXPECT_EQ(gui::TButton::StaticClass().Parent(), &gui::TWinControl::StaticClass());
+#ifdef GUI_DESCRIBED_PROPERTIES  // the host build's: the program carries no descriptions
+  // A class lists its own properties only, in the order it publishes them.
   const auto own = gui::TButton::StaticClass().OwnProperties();
   ASSERT_EQ(own.size(), 1u);
   EXPECT_EQ(own[0].name, "OnClick");
@@ -109,6 +110,7 @@ TEST(ClassRegistry, ListsEveryClassByNameAndWhatEachPropertyTakes) {
     EXPECT_EQ(found->takes, c.takes);
     EXPECT_EQ(found->is_event, c.is_event);
   }
+#endif
 }
 
 }  // namespace
