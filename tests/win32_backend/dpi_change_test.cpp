@@ -43,17 +43,6 @@ LONG FontHeightOf(HWND control) {
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
   return font.lfHeight;
 }
-SIZE IconSizeOf(HWND window, WPARAM which) {
-  ICONINFO info{};
-  const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
-  if (icon == nullptr || !GetIconInfo(icon, &info)) return {};
-  BITMAP picture{};
-  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
-  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
-  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
-  return {picture.bmWidth, picture.bmHeight};
-}
-
 // What the person has in the log, and where.
 struct LogState {
   std::wstring text;
@@ -91,7 +80,7 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
   f.Create();
   const HWND main = f.Main();
   const HWND log = MainFormFixture::Handle(*form.mLogger);
-  const SIZE big_icon_at_start = IconSizeOf(main, ICON_BIG);
+  const SIZE big_icon_at_start = IconSize(main, ICON_BIG);
   const LONG font_at_start = FontHeightOf(log);
 
   f.ShowAndLook([&] {
@@ -131,10 +120,10 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
         const LONG expected_font = MulDiv(font_at_start, pixels_per_inch, start);
         EXPECT_NEAR(FontHeightOf(control), expected_font, 1) << s.name << " font" << at;
       }
-      const SIZE small_icon = IconSizeOf(main, ICON_SMALL);
+      const SIZE small_icon = IconSize(main, ICON_SMALL);
       EXPECT_EQ(small_icon.cx, SmallIconSizeFor(pixels_per_inch)) << "small icon" << at;
       EXPECT_EQ(small_icon.cy, SmallIconSizeFor(pixels_per_inch)) << "small icon" << at;
-      const SIZE big_icon = IconSizeOf(main, ICON_BIG);
+      const SIZE big_icon = IconSize(main, ICON_BIG);
       EXPECT_EQ(big_icon.cx, big_icon_at_start.cx) << "big icon, the stored picture" << at;
       EXPECT_TRUE(LogStateOf(log) == log_before) << "the log's text, scroll position or selection changed" << at;
       EXPECT_EQ(GetFocus(), log) << "focus" << at;

@@ -48,4 +48,16 @@ struct MainFormFixture {
   static HWND Handle(const TControl& control) { return dynamic_cast<ChildWindow&>(*control.Peer()).Handle(); }
 };
 
+// The size of a window's icon (ICON_BIG or ICON_SMALL) as it was made; 0 x 0 for none.
+inline SIZE IconSize(HWND window, WPARAM which) {
+  const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
+  ICONINFO info{};
+  if (icon == nullptr || !GetIconInfo(icon, &info)) return {0, 0};
+  BITMAP picture{};
+  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
+  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
+  return {picture.bmWidth, picture.bmHeight};
+}
+
 }  // namespace gui::backend_test

@@ -93,17 +93,6 @@ LONG MessageFontSize() {
   return metrics.lfMessageFont.lfHeight;
 }
 
-SIZE IconSize(HWND window, WPARAM which) {
-  const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
-  ICONINFO info{};
-  if (icon == nullptr || !GetIconInfo(icon, &info)) return {0, 0};
-  BITMAP picture{};
-  GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof picture, &picture);
-  if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
-  if (info.hbmMask != nullptr) DeleteObject(info.hbmMask);
-  return {picture.bmWidth, picture.bmHeight};
-}
-
 std::string Describe(const Box& b) {
   return std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(b.width) + "x" +
          std::to_string(b.height);
