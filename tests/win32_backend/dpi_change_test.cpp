@@ -93,7 +93,8 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
     const std::vector<HWND> order_before = ZOrderOf(main);
     ASSERT_GT(log_before.first_visible_line, 0) << "the log did not scroll";
 
-    int left = 20;
+    // Places where the window fits at every resolution here, so that it stays where Windows suggests.
+    int left = 10;
     for (const int pixels_per_inch : {144, 120, 96, start}) {
       const std::string at = " after a change to " + std::to_string(pixels_per_inch) + " from a start at " +
                              std::to_string(start) + " pixels per inch";
@@ -128,7 +129,7 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
       EXPECT_TRUE(LogStateOf(log) == log_before) << "the log's text, scroll position or selection changed" << at;
       EXPECT_EQ(GetFocus(), log) << "focus" << at;
       EXPECT_TRUE(ZOrderOf(main) == order_before) << "the controls' order" << at;
-      left += 30;
+      left += 4;
     }
     EXPECT_EQ(FontHeightOf(log), font_at_start) << "back at the start, the font it started with";
   });
