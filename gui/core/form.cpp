@@ -119,7 +119,6 @@ void TForm::PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) n
   try {
     // The layout comes from the stored one, never the last scaled one: no
     // rounding piles up. The window's pixels per inch are already the new ones.
-    MoveTo(suggested.left, suggested.top);
     FitToScreen(pixels_per_inch, {suggested.left, suggested.top}, false, {});
   } catch (...) {
     ReportFailure(*this);

@@ -16,19 +16,12 @@ struct PerWindowCalls {
   SystemParametersInfoForDpiCall parameters_for_dpi = nullptr;
 };
 
-template <class Function>
-Function Find(HMODULE module, const char* name) {
-  // The cast GetProcAddress needs: its result is typed for no function in particular.
-  return module != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                           : nullptr;
-}
-
 const PerWindowCalls& Calls() {
   static const PerWindowCalls calls = [] {
     const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return PerWindowCalls{Find<GetDpiForWindowCall>(user32, "GetDpiForWindow"),
-                          Find<GetSystemMetricsForDpiCall>(user32, "GetSystemMetricsForDpi"),
-                          Find<SystemParametersInfoForDpiCall>(user32, "SystemParametersInfoForDpi")};
+    return PerWindowCalls{FindFunction<GetDpiForWindowCall>(user32, "GetDpiForWindow"),
+                          FindFunction<GetSystemMetricsForDpiCall>(user32, "GetSystemMetricsForDpi"),
+                          FindFunction<SystemParametersInfoForDpiCall>(user32, "SystemParametersInfoForDpi")};
   }();
   return calls;
 }

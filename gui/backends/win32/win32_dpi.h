@@ -8,6 +8,15 @@
 
 namespace gui::win32 {
 
+// The function `name` of `module`, looked up at run time: nullptr where the
+// module or the function is missing.
+template <class Function>
+Function FindFunction(HMODULE module, const char* name) {
+  // The cast GetProcAddress needs: its result is typed for no function in particular.
+  return module != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                           : nullptr;
+}
+
 // The screen's pixels per inch for the process as a whole.
 int SystemPixelsPerInch();
 

@@ -1,28 +1,20 @@
 #include "gui/backends/win32/win32_dpi_awareness.h"
 
+#include "gui/backends/win32/win32_dpi.h"
+
 namespace gui::win32 {
-namespace {
-
-template <class Function>
-Function Find(HMODULE module, const char* name) {
-  // The cast GetProcAddress needs: its result is typed for no function in particular.
-  return module != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                           : nullptr;
-}
-
-}  // namespace
 
 DpiAwarenessCalls (*startup_dpi_awareness_calls)() = SystemDpiAwarenessCalls;
 
 DpiAwarenessCalls SystemDpiAwarenessCalls() {
   DpiAwarenessCalls calls;
   const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  calls.set_context = Find<decltype(calls.set_context)>(user32, "SetProcessDpiAwarenessContext");
-  calls.set_aware = Find<decltype(calls.set_aware)>(user32, "SetProcessDPIAware");
+  calls.set_context = FindFunction<decltype(calls.set_context)>(user32, "SetProcessDpiAwarenessContext");
+  calls.set_aware = FindFunction<decltype(calls.set_aware)>(user32, "SetProcessDPIAware");
   if (calls.set_context == nullptr) {
     // From the system folder only. Kept loaded: the process's awareness is its own from now on.
     const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    calls.set_awareness = Find<decltype(calls.set_awareness)>(shcore, "SetProcessDpiAwareness");
+    calls.set_awareness = FindFunction<decltype(calls.set_awareness)>(shcore, "SetProcessDpiAwareness");
   }
   return calls;
 }
