@@ -7,19 +7,27 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
 scripts/build.sh || exit 1
 
+# Each stage's output is kept, so that the summary at the end (all a CI log
+# may show) can repeat what failed and why.
+logs=build/test-logs
+rm -rf "$logs" && mkdir -p "$logs"
 passed=0
 failed=0
 failures=()
+failure_logs=()
 stage() {
   local name=$1
   shift
+  local log
+  log="$logs/$((passed + failed + 1)).log"
   echo
   echo "=== $name"
-  if "$@"; then
+  if "$@" 2>&1 | tee "$log"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
     failures+=("$name")
+    failure_logs+=("$log")
   fi
 }
 
@@ -39,6 +47,12 @@ stage "the release archive: one version, the same bytes twice, checked" \
 stage "the run command's usage, which builds nothing" /usr/bin/python3 tests/scripts/test_run_usage.py
 stage "fuzzing the stored form reader and the form compiler" tests/fuzz/run.sh 60
 
+for i in "${!failures[@]}"; do
+  echo
+  echo "=== failed: ${failures[$i]} (whole output: ${failure_logs[$i]}); its last lines:"
+  # ctest lists the failed tests last; the lines before are the failing output.
+  grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "${failure_logs[$i]}" | tail -n 60
+done
 echo
 [[ $failed -eq 0 ]] || echo "failed stages: ${failures[*]}"
 echo "test stages: $passed passed, $failed failed"
