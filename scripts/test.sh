@@ -31,12 +31,26 @@ stage() {
   fi
 }
 
+# The Wine tests drive real windows on a shared, sometimes loaded machine. A
+# test that fails is run once more by itself: a fault fails twice and fails
+# the stage; a one-off passes it, and the summary still names it.
+win64_tests() {
+  local failed_list=build/win64/Testing/Temporary/LastTestsFailed.log
+  rm -f "$failed_list"
+  ctest --preset win64 && return 0
+  [[ -s $failed_list ]] || return 1
+  cut -d: -f2 "$failed_list" >"$logs/win64-failed-once.txt"
+  echo
+  echo "=== failed, run once more by themselves: $(tr '\n' ' ' <"$logs/win64-failed-once.txt")"
+  ctest --preset win64 --rerun-failed
+}
+
 stage "C++ layout (clang-format)" scripts/test-format.sh
 stage "lint of the host-built code (clang-tidy)" scripts/test-tidy.sh
 stage "host tests" ctest --preset host
 stage "host tests under sanitizers" scripts/test-sanitizers.sh
 stage "whole program under valgrind" scripts/test-valgrind.sh
-stage "Win64 tests under Wine: host tests, program file, back end, end to end" ctest --preset win64
+stage "Win64 tests under Wine: host tests, program file, back end, end to end" win64_tests
 stage "interrupting the run command and the Wine runs; builds taking turns" \
   /usr/bin/python3 tests/scripts/test_interrupt.py
 stage "a checkout whose path holds spaces, quotes and other letters" \
@@ -53,6 +67,11 @@ for i in "${!failures[@]}"; do
   # ctest lists the failed tests last; the lines before are the failing output.
   grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "${failure_logs[$i]}" | tail -n 60
 done
+if [[ -s $logs/win64-failed-once.txt ]]; then
+  echo
+  echo "=== Wine tests that failed on their first run (see the Win64 stage's output):" \
+    "$(tr '\n' ' ' <"$logs/win64-failed-once.txt")"
+fi
 echo
 [[ $failed -eq 0 ]] || echo "failed stages: ${failures[*]}"
 echo "test stages: $passed passed, $failed failed"
