@@ -49,9 +49,12 @@ std::string WindowSummary(HWND window) {
       .Json();
 }
 
+// A checkout may lie deeper than MAX_PATH: room for the longest path.
 std::wstring ModuleFile(HANDLE process, HMODULE module) {
-  wchar_t path[MAX_PATH] = {};
-  if (!process || !GetModuleFileNameExW(process, module, path, MAX_PATH)) return {};
+  std::wstring path(32768, L'\0');
+  const DWORD length =
+      process ? GetModuleFileNameExW(process, module, path.data(), static_cast<DWORD>(path.size())) : 0;
+  path.resize(length);
   return path;
 }
 

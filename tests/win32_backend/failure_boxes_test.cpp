@@ -64,9 +64,8 @@ TEST(ShownFailures, WhileRunningTheMainWindowOwnsTheBoxAndWaitsForIt) {
 class ForegroundHolder {
  public:
   ForegroundHolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring command(path, length);
+    std::wstring command(32768, L'\0');  // a checkout may lie deeper than MAX_PATH
+    command.resize(GetModuleFileNameW(nullptr, command.data(), static_cast<DWORD>(command.size())));
     command = command.substr(0, command.find_last_of(L"\\/") + 1) + L"foreground_holder.exe";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
