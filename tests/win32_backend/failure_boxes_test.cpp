@@ -64,13 +64,15 @@ TEST(ShownFailures, WhileRunningTheMainWindowOwnsTheBoxAndWaitsForIt) {
 class ForegroundHolder {
  public:
   ForegroundHolder() {
-    std::wstring command(32768, L'\0');  // a checkout may lie deeper than MAX_PATH
-    command.resize(GetModuleFileNameW(nullptr, command.data(), static_cast<DWORD>(command.size())));
-    command = command.substr(0, command.find_last_of(L"\\/") + 1) + L"foreground_holder.exe";
+    std::wstring program(32768, L'\0');  // a checkout may lie deeper than MAX_PATH
+    program.resize(GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size())));
+    program = program.substr(0, program.find_last_of(L"\\/") + 1) + L"foreground_holder.exe";
+    std::wstring command = L"\"" + program + L"\"";  // its path may hold spaces
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
       return;
     }
     CloseHandle(started.hThread);
