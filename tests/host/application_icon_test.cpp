@@ -2,6 +2,7 @@
 // the system's default icon without one, and a broken one refused by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -19,7 +20,7 @@ namespace {
 std::vector<std::uint8_t> TwoByTwoBmp() {
   const std::uint8_t pixels[] = {255, 0, 0,   255, 255, 255, 0, 0,   // bottom: blue, white, row padding
                                  0,   0, 255, 0,   255, 0,   0, 0};  // top: red, green, row padding
-  std::vector<std::uint8_t> file(54, 0);
+  std::vector<std::uint8_t> file(54 + sizeof pixels, 0);
   auto put32 = [&](std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
   };
@@ -31,7 +32,7 @@ std::vector<std::uint8_t> TwoByTwoBmp() {
   put32(22, 2);
   file[26] = 1;
   file[28] = 24;
-  file.insert(file.end(), std::begin(pixels), std::end(pixels));
+  std::copy(std::begin(pixels), std::end(pixels), file.begin() + 54);
   return file;
 }
 
