@@ -233,11 +233,16 @@ class Interrupting(unittest.TestCase):
         os.kill(first.proc.pid, signal.SIGKILL)
         first.proc.wait(30)
         # What it started runs on in sessions of its own; a reboot would end it.
-        for pid in processes_of(first.value):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
+        # Killed until none is left: one it started a moment ago (the Wine
+        # server, during the boot) is not in the first list.
+        deadline = time.monotonic() + 5
+        while processes_of(first.value) and time.monotonic() < deadline:
+            for pid in processes_of(first.value):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
+            time.sleep(0.1)
         self.assertEqual(sorted(c for c, _ in first.wait_gone(15).values()), [], "left running")
         fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
         self.assertTrue(os.path.isdir(prefix))
