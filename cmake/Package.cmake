@@ -4,7 +4,8 @@
 #   host build:  bin/formc, its man page, the targets file of the tools
 #   win64 build: the library and its headers, the targets file of the library
 #   both:        the package config, its version file, compile_form() and the
-#                mingw-w64 toolchain file, the same bytes from either build
+#                toolchain files (GCC, and clang with lld), the same bytes
+#                from either build
 #
 # A program for Windows then builds with the toolchain file from the prefix:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/win64_test/mingw-w64-x86_64.cmake
@@ -30,4 +31,5 @@ install(FILES ${CMAKE_BINARY_DIR}/package/win64_testConfig.cmake
               ${CMAKE_BINARY_DIR}/package/win64_testConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/CompileForm.cmake
               ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/clang-mingw-w64-x86_64.cmake
         DESTINATION ${package_dir})

@@ -56,6 +56,7 @@ stage "interrupting the run command and the Wine runs; builds taking turns" \
 stage "a checkout whose path holds spaces, quotes and other letters" \
   /usr/bin/python3 tests/scripts/test_checkout_path.py
 stage "reproducible build" scripts/test-reproducible.sh
+stage "the program built with clang and lld: no warning, its window end to end" scripts/test-clang.sh
 stage "the release archive: one version, the same bytes twice, checked" \
   /usr/bin/python3 tests/scripts/test_release.py
 stage "the run command's usage, which builds nothing" /usr/bin/python3 tests/scripts/test_run_usage.py
