@@ -26,7 +26,7 @@ void PrintError(const std::string& message) noexcept {
 }  // namespace
 
 const ClassInfo& TApplication::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TApplication>("TApplication", nullptr).Build();
+  static constexpr ClassInfo info = DescribeClass<TApplication>("TApplication", nullptr, kAbstract);
   return info;
 }
 

@@ -36,7 +36,7 @@
 // A new kind of control touches:
 //   1. its class in gui/core (a header and a source: a TControl or
 //      TWinControl that is also a ChildControl and describes itself), with
-//      its ClassBuilder description, listed in standard_classes.cpp;
+//      its published properties (class_builder.h), listed in standard_classes.cpp;
 //   2. a ControlKind constant below, and any state of its own as a field of
 //      ControlDescription with a peer interface to change it (as CheckPeer);
 //   3. the Win32 mapping of that kind (win32_controls.cpp);

@@ -46,7 +46,8 @@ std::vector<const ClassInfo*> RegisteredClasses() {
 
 void RegisterComponentClass(const ClassInfo& info) {
   auto [at, added] = Registry().emplace(info.Name(), &info);
-  if (!added && at->second != &info) throw Error("class '" + info.Name() + "': registered twice, by two classes");
+  if (!added && at->second != &info)
+    throw Error(Message({"class '", info.Name(), "': registered twice, by two classes"}));
 }
 
 }  // namespace gui

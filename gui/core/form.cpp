@@ -1,6 +1,7 @@
 #include "gui/core/form.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,34 +16,30 @@
 namespace gui {
 
 const ClassInfo& TForm::StaticClass() {
-  using enum TBorderIcon;
-  using enum TFormBorderStyle;
-  using enum TPosition;
-  static const ClassInfo info =
-      ClassBuilder<TForm>("TForm", &TWinControl::StaticClass())
-          .Integer("ClientWidth", &TForm::SetClientWidth, 0, 32767)
-          .Integer("ClientHeight", &TForm::SetClientHeight, 0, 32767)
-          .Integer("HorzScrollBar.Page", &TForm::SetHorzScrollBarPage, 0, 32767)
-          .Integer("VertScrollBar.Page", &TForm::SetVertScrollBarPage, 0, 32767)
-          .Reference<TWinControl>("ActiveControl", &TForm::SetActiveControl)
-          .SetOf<TBorderIcon>("BorderIcons", &TForm::SetBorderIcons,
-                              {{"biSystemMenu", biSystemMenu},
-                               {"biMinimize", biMinimize},
-                               {"biMaximize", biMaximize},
-                               {"biHelp", biHelp}})
-          .Enumeration<TFormBorderStyle>("BorderStyle", &TForm::SetBorderStyle,
-                                         {{"bsNone", bsNone},
-                                          {"bsSingle", bsSingle},
-                                          {"bsSizeable", bsSizeable},
-                                          {"bsDialog", bsDialog},
-                                          {"bsToolWindow", bsToolWindow},
-                                          {"bsSizeToolWin", bsSizeToolWin}})
-          .Enumeration<TPosition>("Position", &TForm::SetPosition,
-                                  {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}})
-          .Binary("Icon.Data", &TForm::SetIconData)
-          .Event("OnCreate", &TForm::OnCreate)
-          .Event("OnActivate", &TForm::OnActivate)
-          .Build();
+  using namespace publish;
+  // By value: each enumeration's members in order.
+  static constexpr std::string_view kBorderIcons[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
+  static constexpr std::string_view kBorderStyles[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                                       "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+  static constexpr std::string_view kPositions[] = {"poDesigned", "poScreenCenter"};
+  static_assert(std::size(kBorderIcons) == static_cast<std::size_t>(TBorderIcon::biHelp) + 1);
+  static_assert(std::size(kBorderStyles) == static_cast<std::size_t>(TFormBorderStyle::bsSizeToolWin) + 1);
+  static_assert(std::size(kPositions) == static_cast<std::size_t>(TPosition::poScreenCenter) + 1);
+  static constexpr PropertyInfo kProperties[] = {
+      Integer<&TForm::SetClientWidth>("ClientWidth", 0, 32767),
+      Integer<&TForm::SetClientHeight>("ClientHeight", 0, 32767),
+      Integer<&TForm::SetHorzScrollBarPage>("HorzScrollBar.Page", 0, 32767),
+      Integer<&TForm::SetVertScrollBarPage>("VertScrollBar.Page", 0, 32767),
+      Reference<&TForm::SetActiveControl>("ActiveControl"),
+      SetOf<&TForm::SetBorderIcons>("BorderIcons", kBorderIcons),
+      Enumeration<&TForm::SetBorderStyle>("BorderStyle", kBorderStyles),
+      Enumeration<&TForm::SetPosition>("Position", kPositions),
+      Binary<&TForm::SetIconData>("Icon.Data"),
+      Event<&TForm::OnCreate>("OnCreate"),
+      Event<&TForm::OnActivate>("OnActivate"),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TForm>("TForm", &TWinControl::StaticClass, kAbstract, {.properties = kProperties});
   return info;
 }
 
