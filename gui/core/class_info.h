@@ -124,6 +124,14 @@ class ClassInfo {
   std::span<const MethodInfo> methods_;
 };
 
+// `component` as a T, or nullptr when its class is not T's or one derived
+// from it: a cast by the registry's own class relation, with no RTTI.
+template <class T>
+T* ComponentAs(TComponent* component) {
+  return component != nullptr && component->Class().InheritsFrom(T::StaticClass()) ? static_cast<T*>(component)
+                                                                                   : nullptr;
+}
+
 // Looks up a class by its registered name; nullptr when unknown. The
 // library's own classes are always known.
 const ClassInfo* FindClass(std::string_view name);

@@ -173,7 +173,7 @@ TMemo::TMemo() : lines_(std::make_unique<MemoLines>(*this)) {}
 
 TMemo::~TMemo() = default;
 
-void TMemo::PeerAttached() { text_log_ = &RequirePeer<TextLogPeer>(*Peer(), *this, "takes no appended text"); }
+void TMemo::PeerAttached() { text_log_ = &RequirePeer(Peer()->AsTextLog(), *this, "takes no appended text"); }
 
 TStrings& TMemo::Lines() { return *lines_; }
 

@@ -105,7 +105,7 @@ void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, S
 void TForm::Rescale(int pixels_per_inch) {
   TControl::Rescale(pixels_per_inch);
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    if (auto* control = dynamic_cast<TControl*>(&Component(i)); control != nullptr && control->Peer() != nullptr) {
+    if (auto* control = ComponentAs<TControl>(&Component(i)); control != nullptr && control->Peer() != nullptr) {
       control->Rescale(pixels_per_inch);
     }
   }
@@ -128,8 +128,8 @@ void TForm::CreateControls(FormPeer& window) {
   std::vector<const TControl*> created;         // a control's position on the window is its place here
   std::vector<InputRules> input;
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    auto* control_pointer = dynamic_cast<TControl*>(&Component(i));
-    auto* child = dynamic_cast<ChildControl*>(control_pointer);
+    auto* control_pointer = ComponentAs<TControl>(&Component(i));
+    ChildControl* child = control_pointer != nullptr ? Component(i).Class().AsChildControl(Component(i)) : nullptr;
     if (child == nullptr) continue;
     TControl& control = *control_pointer;
     ControlDescription description = child->Description();

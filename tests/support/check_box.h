@@ -33,7 +33,7 @@ class TCheckBox : public TWinControl, public ChildControl {
   }
 
  protected:
-  void PeerAttached() override { check_peer_ = &RequirePeer<CheckPeer>(*Peer(), *this, "holds no checked state"); }
+  void PeerAttached() override { check_peer_ = &RequirePeer(Peer()->AsCheck(), *this, "holds no checked state"); }
 
  private:
   bool checked_ = false;
