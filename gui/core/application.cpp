@@ -92,7 +92,7 @@ std::optional<Bitmap> ReadApplicationIcon(const TLResourceList& resources) {
   try {
     return ReadBmp(resource->content);
   } catch (const Error& e) {
-    throw Error(std::string("application icon '") + kApplicationIconResource + "': not a usable picture: " + e.what());
+    throw Error(Message({"application icon '", kApplicationIconResource, "': not a usable picture: ", e.what()}));
   }
 }
 

@@ -20,16 +20,17 @@ std::string Quoted(std::string_view name) { return Message({"'", name, "'"}); }
 void CreateChild(TForm& form, const StoredObject& child) {
   const ClassInfo& form_class = form.Class();
   if (!child.children.empty()) {
-    throw StreamError(child.children.front().offset, "controls inside " + Quoted(child.name) + " are not supported");
+    throw StreamError(child.children.front().offset,
+                      Message({"controls inside ", Quoted(child.name), " are not supported"}));
   }
   const ClassInfo* type = FindClass(child.class_name);
-  if (type == nullptr) throw StreamError(child.offset, "unknown class " + Quoted(child.class_name));
+  if (type == nullptr) throw StreamError(child.offset, Message({"unknown class ", Quoted(child.class_name)}));
   if (!type->IsCreatable() || !type->InheritsFrom(TControl::StaticClass()) ||
       type->InheritsFrom(TForm::StaticClass())) {
-    throw StreamError(child.offset, "a " + child.class_name + " cannot be placed on a form");
+    throw StreamError(child.offset, Message({"a ", child.class_name, " cannot be placed on a form"}));
   }
   if (child.name == form.Name() || form.FindComponent(child.name) != nullptr) {
-    throw StreamError(child.offset, "a second component named " + Quoted(child.name));
+    throw StreamError(child.offset, Message({"a second component named ", Quoted(child.name)}));
   }
   const FieldInfo* field = form_class.FindField(child.name);
   if (field == nullptr) {
@@ -54,7 +55,7 @@ void ApplyProperties(TComponent& target, const StoredObject& stored, TForm& form
       ClassInfo::SetProperty(*published, target, property.value, form);
     } catch (const PropertyError& e) {
       throw StreamError(property.value.offset,
-                        "property " + Quoted(property.name) + " of " + Quoted(stored.name) + ": " + e.what());
+                        Message({"property ", Quoted(property.name), " of ", Quoted(stored.name), ": ", e.what()}));
     }
   }
 }
