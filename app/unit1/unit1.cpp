@@ -9,15 +9,18 @@
 TFormMain* FormMain = nullptr;
 
 const gui::ClassInfo& TFormMain::StaticClass() {
-  static const gui::ClassInfo info = gui::ClassBuilder<TFormMain>("TFormMain", &gui::TForm::StaticClass())
-                                         .Creatable()
-                                         .Field("BtnTest", &TFormMain::BtnTest)
-                                         .Field("LabelCopyright", &TFormMain::LabelCopyright)
-                                         .Field("mLogger", &TFormMain::mLogger)
-                                         .Method("BtnTestClick", &TFormMain::BtnTestClick)
-                                         .Method("FormActivate", &TFormMain::FormActivate)
-                                         .Method("FormCreate", &TFormMain::FormCreate)
-                                         .Build();
+  static constexpr gui::FieldInfo kFields[] = {
+      gui::publish::Field<&TFormMain::BtnTest>("BtnTest"),
+      gui::publish::Field<&TFormMain::LabelCopyright>("LabelCopyright"),
+      gui::publish::Field<&TFormMain::mLogger>("mLogger"),
+  };
+  static constexpr gui::MethodInfo kMethods[] = {
+      gui::publish::Method<&TFormMain::BtnTestClick>("BtnTestClick"),
+      gui::publish::Method<&TFormMain::FormActivate>("FormActivate"),
+      gui::publish::Method<&TFormMain::FormCreate>("FormCreate"),
+  };
+  static constexpr gui::ClassInfo info = gui::DescribeClass<TFormMain>(
+      "TFormMain", &gui::TForm::StaticClass, gui::kCreatable, {.fields = kFields, .methods = kMethods});
   return info;
 }
 

@@ -26,7 +26,7 @@ void PrintError(const std::string& message) noexcept {
 }  // namespace
 
 const ClassInfo& TApplication::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TApplication>("TApplication", nullptr).Build();
+  static constexpr ClassInfo info = DescribeClass<TApplication>("TApplication", nullptr, kAbstract);
   return info;
 }
 
@@ -92,7 +92,7 @@ std::optional<Bitmap> ReadApplicationIcon(const TLResourceList& resources) {
   try {
     return ReadBmp(resource->content);
   } catch (const Error& e) {
-    throw Error(std::string("application icon '") + kApplicationIconResource + "': not a usable picture: " + e.what());
+    throw Error(Message({"application icon '", kApplicationIconResource, "': not a usable picture: ", e.what()}));
   }
 }
 

@@ -36,9 +36,10 @@
 // A new kind of control touches:
 //   1. its class in gui/core (a header and a source: a TControl or
 //      TWinControl that is also a ChildControl and describes itself), with
-//      its ClassBuilder description, listed in standard_classes.cpp;
+//      its published properties (class_builder.h), listed in standard_classes.cpp;
 //   2. a ControlKind constant below, and any state of its own as a field of
-//      ControlDescription with a peer interface to change it (as CheckPeer);
+//      ControlDescription with a peer interface to change it (as CheckPeer,
+//      which ControlPeer hands out through AsCheck);
 //   3. the Win32 mapping of that kind (win32_controls.cpp);
 //   4. its tests: the class and its loading (tests/host), its native control
 //      (tests/win32_backend).
@@ -201,6 +202,9 @@ class ApplicationEvents {
 
 // ---- The native side
 
+class TextLogPeer;
+class CheckPeer;
+
 // A native control, or a form's window.
 class ControlPeer {
  public:
@@ -208,6 +212,10 @@ class ControlPeer {
   virtual void SetText(const std::string& text) = 0;
   // A control's bounds; for a form, its place on the screen and its client size.
   virtual void SetBounds(const Bounds& bounds) = 0;
+  // The peer's capabilities beyond its text and place: itself as each one
+  // it has, nullptr for one it lacks.
+  virtual TextLogPeer* AsTextLog() { return nullptr; }
+  virtual CheckPeer* AsCheck() { return nullptr; }
 };
 
 // What a control with more than a text and a place takes besides: the core

@@ -1,14 +1,14 @@
 #pragma once
 // Classes known by name, with their published properties, fields and
-// handlers, so that a stored form can be turned into live objects. How a
-// class describes itself is class_builder.h; code that only uses classes
-// needs this header alone.
+// handlers, so that a stored form can be turned into live objects. A class
+// describes itself in constant tables (class_builder.h); code that only uses
+// classes needs this header alone.
 
-#include <functional>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "gui/core/component.h"
@@ -20,42 +20,93 @@ namespace stream {
 struct Value;
 }  // namespace stream
 
+class ChildControl;
+class ClassInfo;
+
+// What a published property takes; one generic setter reads each kind.
+enum class PropertyKind : std::uint8_t { Integer, Boolean, Text, Enumeration, Set, Binary, Reference, Event };
+
+// A stored value as the generic setter hands it to a property's member:
+// checked and turned into the member's terms.
+struct PropertyArgument {
+  const stream::Value& value;       // Text, Binary: as stored
+  std::int64_t number = 0;          // Integer; Boolean (0 or 1); Enumeration (the name's index); Set (bit per index)
+  TComponent* component = nullptr;  // Reference: of the form being loaded, of the property's class, or none
+  TNotifyEvent handler;             // Event
+};
+
+// A published property: a constant, so that the classes' tables cost no start-up.
+struct PropertyInfo {
+  std::string_view name;
+  PropertyKind kind;
+  int min = 0;  // Integer
+  int max = 0;
+  std::span<const std::string_view> names = {};  // Enumeration, Set: the members' names, by value
+  const ClassInfo& (*type)() = nullptr;          // Reference: the class the named component must be of
+  void (*apply)(TComponent& target, const PropertyArgument& argument) = nullptr;  // sets the member
+};
+
+// A published field, which the loader fills with the component of the same name.
+struct FieldInfo {
+  std::string_view name;
+  const ClassInfo& (*type)();
+  void (*bind)(TComponent& root, TComponent& component);  // component is of `type`
+  bool (*is_bound)(const TComponent& root);
+};
+
+// A published handler: a method of the form that an event names.
+struct MethodInfo {
+  std::string_view name;
+  void (*call)(TComponent& root, TObject* sender);
+};
+
 class ClassInfo {
  public:
   using Factory = std::unique_ptr<TComponent> (*)();
-  // Applies a stored value; `root` is the form being loaded, which owns the
-  // components and the handlers that values name.
-  using Setter = std::function<void(TComponent& target, const stream::Value& value, TComponent& root)>;
-  struct Field {
-    std::string name;
-    const ClassInfo* type;
-    std::function<void(TComponent& root, TComponent& component)> bind;  // component is of `type`
-    std::function<bool(const TComponent& root)> is_bound;
-  };
-  using MethodBinder = std::function<TNotifyEvent(TComponent& root)>;
+  // For a control that sits on a form: the same object as its ChildControl.
+  using ChildOf = ChildControl* (*)(TComponent& component);
 
-  ClassInfo(std::string name, const ClassInfo* parent, Factory factory)
-      : name_(std::move(name)), parent_(parent), factory_(factory) {}
+  constexpr ClassInfo(std::string_view name, const ClassInfo& (*parent)(), Factory factory, ChildOf child_of,
+                      std::span<const PropertyInfo> properties, std::span<const FieldInfo> fields,
+                      std::span<const MethodInfo> methods)
+      : name_(name),
+        parent_(parent),
+        factory_(factory),
+        child_of_(child_of),
+        properties_(properties),
+        fields_(fields),
+        methods_(methods) {}
 
-  const std::string& Name() const { return name_; }
+  std::string_view Name() const { return name_; }
   bool IsCreatable() const { return factory_ != nullptr; }
   std::unique_ptr<TComponent> Create() const;
   bool InheritsFrom(const ClassInfo& ancestor) const;
+  const ClassInfo* Parent() const { return parent_ == nullptr ? nullptr : &parent_(); }
+  // `component`, an object of this class, as the control on a form it is;
+  // nullptr for a class that is none.
+  ChildControl* AsChildControl(TComponent& component) const {
+    return child_of_ == nullptr ? nullptr : child_of_(component);
+  }
 
   // These look in the class and then in its ancestors.
-  const Setter* FindProperty(std::string_view name) const;
-  const Field* FindField(std::string_view name) const;
-  const MethodBinder* FindMethod(std::string_view name) const;
+  const PropertyInfo* FindProperty(std::string_view name) const;
+  const FieldInfo* FindField(std::string_view name) const;
+  const MethodInfo* FindMethod(std::string_view name) const;
   // Every published field of the class and its ancestors.
-  std::vector<const Field*> AllFields() const;
+  std::vector<const FieldInfo*> AllFields() const;
 
-  const ClassInfo* Parent() const { return parent_; }
+  // Applies a stored value to `target`, an object of this class or a derived
+  // one; `root` is the form being loaded, which owns the components and the
+  // handlers that values name. Throws PropertyError for a value the property
+  // cannot take.
+  static void SetProperty(const PropertyInfo& property, TComponent& target, const stream::Value& value,
+                          TComponent& root);
 
 #ifdef GUI_DESCRIBED_PROPERTIES
   // A published property as the form language's reference lists it.
   struct PropertyDescription {
     std::string_view name;
-    std::string_view takes;  // "an integer from 0 to 32767", "one of bsNone, bsSingle", ...
+    std::string takes;  // "an integer from 0 to 32767", "one of bsNone, bsSingle", ...
     bool is_event;
   };
   // The properties the class itself publishes, not its ancestors', in order.
@@ -63,29 +114,23 @@ class ClassInfo {
 #endif
 
  private:
-  template <class T>
-  friend class ClassBuilder;
-
-  std::string name_;
-  const ClassInfo* parent_;
+  // A class publishes a handful of names: lists searched in order are all it takes.
+  std::string_view name_;
+  const ClassInfo& (*parent_)();
   Factory factory_;
-  // A class publishes a handful of names: a list searched in order is all it takes.
-  struct Property {
-    std::string name;
-    Setter set;
-#ifdef GUI_DESCRIBED_PROPERTIES
-    std::string takes;
-    bool is_event = false;
-#endif
-  };
-  struct Method {
-    std::string name;
-    MethodBinder bind;
-  };
-  std::vector<Property> properties_;
-  std::vector<Field> fields_;
-  std::vector<Method> methods_;
+  ChildOf child_of_;
+  std::span<const PropertyInfo> properties_;
+  std::span<const FieldInfo> fields_;
+  std::span<const MethodInfo> methods_;
 };
+
+// `component` as a T, or nullptr when its class is not T's or one derived
+// from it: a cast by the registry's own class relation, with no RTTI.
+template <class T>
+T* ComponentAs(TComponent* component) {
+  return component != nullptr && component->Class().InheritsFrom(T::StaticClass()) ? static_cast<T*>(component)
+                                                                                   : nullptr;
+}
 
 // Looks up a class by its registered name; nullptr when unknown. The
 // library's own classes are always known.

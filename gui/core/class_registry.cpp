@@ -1,8 +1,7 @@
 // The classes known by name: the library's own (standard_classes.cpp), and
 // each of a program's, registered where it is defined (a ClassRegistration
 // beside its StaticClass).
-#include <map>
-#include <string>
+#include <algorithm>
 #include <vector>
 
 #include "gui/core/class_info.h"
@@ -11,10 +10,19 @@
 namespace gui {
 namespace {
 
+// Sorted by name. A program registers a handful of classes: a sorted vector
+// is all it takes.
+using Classes = std::vector<const ClassInfo*>;
+
 // Safe to use from any module's start-up, whatever the order of start-up.
-std::map<std::string, const ClassInfo*, std::less<>>& Registry() {
-  static std::map<std::string, const ClassInfo*, std::less<>> registry;
+Classes& Registry() {
+  static Classes registry;
   return registry;
+}
+
+Classes::iterator Place(Classes& classes, std::string_view name) {
+  return std::lower_bound(classes.begin(), classes.end(), name,
+                          [](const ClassInfo* info, std::string_view wanted) { return info->Name() < wanted; });
 }
 
 }  // namespace
@@ -24,7 +32,7 @@ void RegisterStandardClasses();
 namespace {
 
 // The registry for lookups: the library's own classes in it first.
-const std::map<std::string, const ClassInfo*, std::less<>>& Known() {
+Classes& Known() {
   static const bool standard_classes_registered = (RegisterStandardClasses(), true);
   (void)standard_classes_registered;
   return Registry();
@@ -33,20 +41,21 @@ const std::map<std::string, const ClassInfo*, std::less<>>& Known() {
 }  // namespace
 
 const ClassInfo* FindClass(std::string_view name) {
-  const auto& registry = Known();
-  auto found = registry.find(name);
-  return found == registry.end() ? nullptr : found->second;
+  Classes& registry = Known();
+  const auto found = Place(registry, name);
+  return found != registry.end() && (*found)->Name() == name ? *found : nullptr;
 }
 
-std::vector<const ClassInfo*> RegisteredClasses() {
-  std::vector<const ClassInfo*> classes;
-  for (const auto& entry : Known()) classes.push_back(entry.second);
-  return classes;
-}
+std::vector<const ClassInfo*> RegisteredClasses() { return Known(); }
 
 void RegisterComponentClass(const ClassInfo& info) {
-  auto [at, added] = Registry().emplace(info.Name(), &info);
-  if (!added && at->second != &info) throw Error("class '" + info.Name() + "': registered twice, by two classes");
+  Classes& registry = Registry();
+  const auto at = Place(registry, info.Name());
+  if (at != registry.end() && (*at)->Name() == info.Name()) {
+    if (*at != &info) throw Error(Message({"class '", info.Name(), "': registered twice, by two classes"}));
+    return;
+  }
+  registry.insert(at, &info);
 }
 
 }  // namespace gui

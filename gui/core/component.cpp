@@ -10,8 +10,8 @@ TComponent::~TComponent() { DestroyComponents(); }
 
 TComponent& TComponent::Component(std::size_t index) const {
   if (index >= components_.size()) {
-    throw Error("component '" + name_ + "': has no component " + std::to_string(index) + ", only " +
-                std::to_string(components_.size()));
+    throw Error(Message({"component '", name_, "': has no component ", std::to_string(index), ", only ",
+                         std::to_string(components_.size())}));
   }
   return *components_[index];
 }

@@ -1,5 +1,7 @@
 #include "gui/core/controls.h"
 
+#include <iterator>
+
 #include "gui/core/class_builder.h"
 #include "gui/core/handler.h"
 
@@ -8,13 +10,16 @@ namespace gui {
 // ---- TControl
 
 const ClassInfo& TControl::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TControl>("TControl", nullptr)
-                                    .Integer("Left", &TControl::SetLeft, -32768, 32767)
-                                    .Integer("Top", &TControl::SetTop, -32768, 32767)
-                                    .Integer("Width", &TControl::SetWidth, 0, 32767)
-                                    .Integer("Height", &TControl::SetHeight, 0, 32767)
-                                    .Text("Caption", &TControl::SetCaption)
-                                    .Build();
+  using namespace publish;
+  static constexpr PropertyInfo kProperties[] = {
+      Integer<&TControl::SetLeft>("Left", -32768, 32767),
+      Integer<&TControl::SetTop>("Top", -32768, 32767),
+      Integer<&TControl::SetWidth>("Width", 0, 32767),
+      Integer<&TControl::SetHeight>("Height", 0, 32767),
+      Text<&TControl::SetCaption>("Caption"),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TControl>("TControl", nullptr, kAbstract, {.properties = kProperties});
   return info;
 }
 
@@ -79,19 +84,22 @@ void TControl::BoundsChanged() {
 // ---- TWinControl
 
 const ClassInfo& TWinControl::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TWinControl>("TWinControl", &TControl::StaticClass())
-                                    .Integer("TabOrder", &TWinControl::SetTabOrder, 0, 32767)
-                                    .Build();
+  static constexpr PropertyInfo kProperties[] = {
+      publish::Integer<&TWinControl::SetTabOrder>("TabOrder", 0, 32767),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TWinControl>("TWinControl", &TControl::StaticClass, kAbstract, {.properties = kProperties});
   return info;
 }
 
 // ---- TButton
 
 const ClassInfo& TButton::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TButton>("TButton", &TWinControl::StaticClass())
-                                    .Creatable()
-                                    .Event("OnClick", &TButton::OnClick)
-                                    .Build();
+  static constexpr PropertyInfo kProperties[] = {
+      publish::Event<&TButton::OnClick>("OnClick"),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TButton>("TButton", &TWinControl::StaticClass, kCreatable, {.properties = kProperties});
   return info;
 }
 
@@ -102,11 +110,13 @@ ControlDescription TButton::Description() const { return DescribedAs(kButtonKind
 // ---- TLabel
 
 const ClassInfo& TLabel::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TLabel>("TLabel", &TControl::StaticClass())
-                                    .Creatable()
-                                    .Boolean("AutoSize", &TLabel::SetAutoSize)
-                                    .Boolean("ParentColor", &TLabel::SetParentColor)
-                                    .Build();
+  using namespace publish;
+  static constexpr PropertyInfo kProperties[] = {
+      Boolean<&TLabel::SetAutoSize>("AutoSize"),
+      Boolean<&TLabel::SetParentColor>("ParentColor"),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TLabel>("TLabel", &TControl::StaticClass, kCreatable, {.properties = kProperties});
   return info;
 }
 
@@ -144,20 +154,18 @@ class TMemo::MemoLines : public TStrings {
 };
 
 const ClassInfo& TMemo::StaticClass() {
-  using enum TScrollStyle;
-  static const ClassInfo info = ClassBuilder<TMemo>("TMemo", &TWinControl::StaticClass())
-                                    .Creatable()
-                                    .Boolean("ReadOnly", &TMemo::SetReadOnly)
-                                    .Boolean("WordWrap", &TMemo::SetWordWrap)
-                                    .Enumeration<TScrollStyle>("ScrollBars", &TMemo::SetScrollBars,
-                                                               {{"ssNone", ssNone},
-                                                                {"ssHorizontal", ssHorizontal},
-                                                                {"ssVertical", ssVertical},
-                                                                {"ssBoth", ssBoth},
-                                                                {"ssAutoHorizontal", ssAutoHorizontal},
-                                                                {"ssAutoVertical", ssAutoVertical},
-                                                                {"ssAutoBoth", ssAutoBoth}})
-                                    .Build();
+  using namespace publish;
+  // By value: TScrollStyle's members in order.
+  static constexpr std::string_view kScrollStyles[] = {"ssNone",           "ssHorizontal",   "ssVertical", "ssBoth",
+                                                       "ssAutoHorizontal", "ssAutoVertical", "ssAutoBoth"};
+  static_assert(std::size(kScrollStyles) == static_cast<std::size_t>(TScrollStyle::ssAutoBoth) + 1);
+  static constexpr PropertyInfo kProperties[] = {
+      Boolean<&TMemo::SetReadOnly>("ReadOnly"),
+      Boolean<&TMemo::SetWordWrap>("WordWrap"),
+      Enumeration<&TMemo::SetScrollBars>("ScrollBars", kScrollStyles),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TMemo>("TMemo", &TWinControl::StaticClass, kCreatable, {.properties = kProperties});
   return info;
 }
 
@@ -165,7 +173,7 @@ TMemo::TMemo() : lines_(std::make_unique<MemoLines>(*this)) {}
 
 TMemo::~TMemo() = default;
 
-void TMemo::PeerAttached() { text_log_ = &RequirePeer<TextLogPeer>(*Peer(), *this, "takes no appended text"); }
+void TMemo::PeerAttached() { text_log_ = &RequirePeer(Peer()->AsTextLog(), *this, "takes no appended text"); }
 
 TStrings& TMemo::Lines() { return *lines_; }
 

@@ -75,10 +75,11 @@ class TControl : public TComponent {
 
 // What a control needs of its peer besides its text and place (TextLogPeer,
 // CheckPeer); throws naming the control when the back end's peer lacks it.
+// `capable` is what the peer's accessor gave (AsTextLog, AsCheck).
 template <class Capability>
-Capability& RequirePeer(ControlPeer& peer, const TControl& control, const char* lacking) {
-  if (auto* capable = dynamic_cast<Capability*>(&peer)) return *capable;
-  throw Error("control '" + control.Name() + "': the back end's native control " + lacking);
+Capability& RequirePeer(Capability* capable, const TControl& control, const char* lacking) {
+  if (capable != nullptr) return *capable;
+  throw Error(Message({"control '", control.Name(), "': the back end's native control ", lacking}));
 }
 
 // A control that sits on a form, as opposed to the form itself: it says what

@@ -2,6 +2,15 @@
 
 namespace gui {
 
+std::string Message(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string message;
+  message.reserve(size);
+  for (std::string_view part : parts) message += part;
+  return message;
+}
+
 std::string DescribeCurrentException() noexcept {
   try {
     try {

@@ -2,7 +2,9 @@
 // The library's failures: an exception with a message a person can act on.
 
 #include <exception>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace gui {
 
@@ -16,6 +18,10 @@ class Error : public std::exception {
  private:
   std::string message_;
 };
+
+// A message made of `parts`, for a throw site: one function, out of line,
+// rather than a chain of string additions inlined at every throw.
+std::string Message(std::initializer_list<std::string_view> parts);
 
 // What the exception being handled says, for the person: its message, or
 // "an unknown failure" for one that carries none. Call it in a catch block.

@@ -1,6 +1,7 @@
 #include "gui/core/form.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,34 +16,30 @@
 namespace gui {
 
 const ClassInfo& TForm::StaticClass() {
-  using enum TBorderIcon;
-  using enum TFormBorderStyle;
-  using enum TPosition;
-  static const ClassInfo info =
-      ClassBuilder<TForm>("TForm", &TWinControl::StaticClass())
-          .Integer("ClientWidth", &TForm::SetClientWidth, 0, 32767)
-          .Integer("ClientHeight", &TForm::SetClientHeight, 0, 32767)
-          .Integer("HorzScrollBar.Page", &TForm::SetHorzScrollBarPage, 0, 32767)
-          .Integer("VertScrollBar.Page", &TForm::SetVertScrollBarPage, 0, 32767)
-          .Reference<TWinControl>("ActiveControl", &TForm::SetActiveControl)
-          .SetOf<TBorderIcon>("BorderIcons", &TForm::SetBorderIcons,
-                              {{"biSystemMenu", biSystemMenu},
-                               {"biMinimize", biMinimize},
-                               {"biMaximize", biMaximize},
-                               {"biHelp", biHelp}})
-          .Enumeration<TFormBorderStyle>("BorderStyle", &TForm::SetBorderStyle,
-                                         {{"bsNone", bsNone},
-                                          {"bsSingle", bsSingle},
-                                          {"bsSizeable", bsSizeable},
-                                          {"bsDialog", bsDialog},
-                                          {"bsToolWindow", bsToolWindow},
-                                          {"bsSizeToolWin", bsSizeToolWin}})
-          .Enumeration<TPosition>("Position", &TForm::SetPosition,
-                                  {{"poDesigned", poDesigned}, {"poScreenCenter", poScreenCenter}})
-          .Binary("Icon.Data", &TForm::SetIconData)
-          .Event("OnCreate", &TForm::OnCreate)
-          .Event("OnActivate", &TForm::OnActivate)
-          .Build();
+  using namespace publish;
+  // By value: each enumeration's members in order.
+  static constexpr std::string_view kBorderIcons[] = {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"};
+  static constexpr std::string_view kBorderStyles[] = {"bsNone",   "bsSingle",     "bsSizeable",
+                                                       "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+  static constexpr std::string_view kPositions[] = {"poDesigned", "poScreenCenter"};
+  static_assert(std::size(kBorderIcons) == static_cast<std::size_t>(TBorderIcon::biHelp) + 1);
+  static_assert(std::size(kBorderStyles) == static_cast<std::size_t>(TFormBorderStyle::bsSizeToolWin) + 1);
+  static_assert(std::size(kPositions) == static_cast<std::size_t>(TPosition::poScreenCenter) + 1);
+  static constexpr PropertyInfo kProperties[] = {
+      Integer<&TForm::SetClientWidth>("ClientWidth", 0, 32767),
+      Integer<&TForm::SetClientHeight>("ClientHeight", 0, 32767),
+      Integer<&TForm::SetHorzScrollBarPage>("HorzScrollBar.Page", 0, 32767),
+      Integer<&TForm::SetVertScrollBarPage>("VertScrollBar.Page", 0, 32767),
+      Reference<&TForm::SetActiveControl>("ActiveControl"),
+      SetOf<&TForm::SetBorderIcons>("BorderIcons", kBorderIcons),
+      Enumeration<&TForm::SetBorderStyle>("BorderStyle", kBorderStyles),
+      Enumeration<&TForm::SetPosition>("Position", kPositions),
+      Binary<&TForm::SetIconData>("Icon.Data"),
+      Event<&TForm::OnCreate>("OnCreate"),
+      Event<&TForm::OnActivate>("OnActivate"),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TForm>("TForm", &TWinControl::StaticClass, kAbstract, {.properties = kProperties});
   return info;
 }
 
@@ -108,7 +105,7 @@ void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, S
 void TForm::Rescale(int pixels_per_inch) {
   TControl::Rescale(pixels_per_inch);
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    if (auto* control = dynamic_cast<TControl*>(&Component(i)); control != nullptr && control->Peer() != nullptr) {
+    if (auto* control = ComponentAs<TControl>(&Component(i)); control != nullptr && control->Peer() != nullptr) {
       control->Rescale(pixels_per_inch);
     }
   }
@@ -131,8 +128,8 @@ void TForm::CreateControls(FormPeer& window) {
   std::vector<const TControl*> created;         // a control's position on the window is its place here
   std::vector<InputRules> input;
   for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    auto* control_pointer = dynamic_cast<TControl*>(&Component(i));
-    auto* child = dynamic_cast<ChildControl*>(control_pointer);
+    auto* control_pointer = ComponentAs<TControl>(&Component(i));
+    ChildControl* child = control_pointer != nullptr ? Component(i).Class().AsChildControl(Component(i)) : nullptr;
     if (child == nullptr) continue;
     TControl& control = *control_pointer;
     ControlDescription description = child->Description();

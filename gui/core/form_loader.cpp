@@ -14,30 +14,31 @@ namespace {
 using stream::StoredObject;
 using stream::StreamError;
 
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+std::string Quoted(std::string_view name) { return Message({"'", name, "'"}); }
 
 // Creates one stored child on the form and fills the published field of its name.
 void CreateChild(TForm& form, const StoredObject& child) {
   const ClassInfo& form_class = form.Class();
   if (!child.children.empty()) {
-    throw StreamError(child.children.front().offset, "controls inside " + Quoted(child.name) + " are not supported");
+    throw StreamError(child.children.front().offset,
+                      Message({"controls inside ", Quoted(child.name), " are not supported"}));
   }
   const ClassInfo* type = FindClass(child.class_name);
-  if (type == nullptr) throw StreamError(child.offset, "unknown class " + Quoted(child.class_name));
+  if (type == nullptr) throw StreamError(child.offset, Message({"unknown class ", Quoted(child.class_name)}));
   if (!type->IsCreatable() || !type->InheritsFrom(TControl::StaticClass()) ||
       type->InheritsFrom(TForm::StaticClass())) {
-    throw StreamError(child.offset, "a " + child.class_name + " cannot be placed on a form");
+    throw StreamError(child.offset, Message({"a ", child.class_name, " cannot be placed on a form"}));
   }
   if (child.name == form.Name() || form.FindComponent(child.name) != nullptr) {
-    throw StreamError(child.offset, "a second component named " + Quoted(child.name));
+    throw StreamError(child.offset, Message({"a second component named ", Quoted(child.name)}));
   }
-  const ClassInfo::Field* field = form_class.FindField(child.name);
+  const FieldInfo* field = form_class.FindField(child.name);
   if (field == nullptr) {
-    throw StreamError(child.offset, form_class.Name() + " has no published field " + Quoted(child.name));
+    throw StreamError(child.offset, Message({form_class.Name(), " has no published field ", Quoted(child.name)}));
   }
-  if (!type->InheritsFrom(*field->type)) {
-    throw StreamError(child.offset, "the field " + Quoted(child.name) + " of " + form_class.Name() + " holds a " +
-                                        field->type->Name() + ", not a " + child.class_name);
+  if (!type->InheritsFrom(field->type())) {
+    throw StreamError(child.offset, Message({"the field ", Quoted(child.name), " of ", form_class.Name(), " holds a ",
+                                             field->type().Name(), ", not a ", child.class_name}));
   }
   auto component = type->Create();
   component->SetName(child.name);
@@ -46,15 +47,15 @@ void CreateChild(TForm& form, const StoredObject& child) {
 
 void ApplyProperties(TComponent& target, const StoredObject& stored, TForm& form) {
   for (const stream::StoredProperty& property : stored.properties) {
-    const ClassInfo::Setter* setter = target.Class().FindProperty(property.name);
-    if (setter == nullptr) {
-      throw StreamError(property.offset, target.Class().Name() + " has no property " + Quoted(property.name));
+    const PropertyInfo* published = target.Class().FindProperty(property.name);
+    if (published == nullptr) {
+      throw StreamError(property.offset, Message({target.Class().Name(), " has no property ", Quoted(property.name)}));
     }
     try {
-      (*setter)(target, property.value, form);
+      ClassInfo::SetProperty(*published, target, property.value, form);
     } catch (const PropertyError& e) {
       throw StreamError(property.value.offset,
-                        "property " + Quoted(property.name) + " of " + Quoted(stored.name) + ": " + e.what());
+                        Message({"property ", Quoted(property.name), " of ", Quoted(stored.name), ": ", e.what()}));
     }
   }
 }
@@ -65,13 +66,13 @@ void LoadForm(TForm& form, std::span<const std::uint8_t> bytes) {
   const StoredObject root = stream::ReadStream(bytes);
   const ClassInfo& form_class = form.Class();
   if (root.class_name != form_class.Name()) {
-    throw StreamError(root.offset, "the stored form is a " + root.class_name + ", not a " + form_class.Name());
+    throw StreamError(root.offset, Message({"the stored form is a ", root.class_name, ", not a ", form_class.Name()}));
   }
   form.SetName(root.name);
   for (const StoredObject& child : root.children) CreateChild(form, child);
-  for (const ClassInfo::Field* field : form_class.AllFields()) {
+  for (const FieldInfo* field : form_class.AllFields()) {
     if (!field->is_bound(form)) {
-      throw StreamError(root.offset, "no stored component for the published field " + Quoted(field->name));
+      throw StreamError(root.offset, Message({"no stored component for the published field ", Quoted(field->name)}));
     }
   }
   // Values go on once every component exists, so that a value may name any of them.
@@ -82,9 +83,9 @@ void LoadForm(TForm& form, std::span<const std::uint8_t> bytes) {
 }
 
 void LoadStoredForm(TForm& form) {
-  const std::string& name = form.Class().Name();
+  const std::string_view name = form.Class().Name();
   const TLResource* resource = LazarusResources().Find(name);
-  if (resource == nullptr) throw Error("no stored form is registered for " + name);
+  if (resource == nullptr) throw Error(Message({"no stored form is registered for ", name}));
   try {
     LoadForm(form, resource->content);
   } catch (const StreamError& e) {

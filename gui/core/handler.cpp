@@ -11,7 +11,7 @@ namespace {
 
 TApplication* OwningApplication(TComponent& component) {
   for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
-    if (auto* application = dynamic_cast<TApplication*>(owner)) return application;
+    if (auto* application = ComponentAs<TApplication>(owner)) return application;
   }
   return nullptr;
 }

@@ -12,7 +12,7 @@ TabCycle TabCycleOf(const TForm& form) {
   // not above it. A form holds few controls, and this keeps the program
   // free of a general sort.
   for (std::size_t i = 0; i < form.ComponentCount(); ++i) {
-    auto* control = dynamic_cast<TWinControl*>(&form.Component(i));
+    auto* control = ComponentAs<TWinControl>(&form.Component(i));
     if (control == nullptr) continue;
     auto at = cycle.stops.end();
     while (at != cycle.stops.begin() && (*(at - 1))->TabOrder() > control->TabOrder()) --at;
@@ -27,7 +27,7 @@ TabCycle TabCycleOf(const TForm& form) {
 std::vector<TControl*> WindowOrderOf(const TForm& form, const TabCycle& cycle) {
   std::vector<TControl*> order(cycle.stops.begin(), cycle.stops.end());
   for (std::size_t i = 0; i < form.ComponentCount(); ++i) {
-    auto* control = dynamic_cast<TControl*>(&form.Component(i));
+    auto* control = ComponentAs<TControl>(&form.Component(i));
     if (control != nullptr && std::find(order.begin(), order.end(), control) == order.end()) order.push_back(control);
   }
   return order;

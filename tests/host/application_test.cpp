@@ -32,9 +32,11 @@ class TRecordingForm : public gui::TForm {
 };
 
 const gui::ClassInfo& TRecordingForm::StaticClass() {
-  static const gui::ClassInfo info = gui::ClassBuilder<TRecordingForm>("TRecordingForm", &gui::TForm::StaticClass())
-                                         .Method("FormCreate", &TRecordingForm::FormCreate)
-                                         .Build();
+  static constexpr gui::MethodInfo kMethods[] = {
+      gui::publish::Method<&TRecordingForm::FormCreate>("FormCreate"),
+  };
+  static constexpr gui::ClassInfo info = gui::DescribeClass<TRecordingForm>("TRecordingForm", &gui::TForm::StaticClass,
+                                                                            gui::kAbstract, {.methods = kMethods});
   return info;
 }
 
@@ -93,8 +95,8 @@ class TUnregisteredForm : public gui::TForm {
 };
 
 const gui::ClassInfo& TUnregisteredForm::StaticClass() {
-  static const gui::ClassInfo info =
-      gui::ClassBuilder<TUnregisteredForm>("TUnregisteredForm", &gui::TForm::StaticClass()).Build();
+  static constexpr gui::ClassInfo info =
+      gui::DescribeClass<TUnregisteredForm>("TUnregisteredForm", &gui::TForm::StaticClass, gui::kAbstract);
   return info;
 }
 
@@ -157,10 +159,11 @@ class TFailingCreateForm : public gui::TForm {
 };
 
 const gui::ClassInfo& TFailingCreateForm::StaticClass() {
-  static const gui::ClassInfo info =
-      gui::ClassBuilder<TFailingCreateForm>("TFailingCreateForm", &gui::TForm::StaticClass())
-          .Method("FormCreate", &TFailingCreateForm::FormCreate)
-          .Build();
+  static constexpr gui::MethodInfo kMethods[] = {
+      gui::publish::Method<&TFailingCreateForm::FormCreate>("FormCreate"),
+  };
+  static constexpr gui::ClassInfo info = gui::DescribeClass<TFailingCreateForm>(
+      "TFailingCreateForm", &gui::TForm::StaticClass, gui::kAbstract, {.methods = kMethods});
   return info;
 }
 

@@ -50,7 +50,8 @@ class TSecondButton : public gui::TButton {
   GUI_DECLARE_CLASS()
 };
 const gui::ClassInfo& TSecondButton::StaticClass() {
-  static const gui::ClassInfo info = gui::ClassBuilder<TSecondButton>("TButton", &gui::TButton::StaticClass()).Build();
+  static constexpr gui::ClassInfo info =
+      gui::DescribeClass<TSecondButton>("TButton", &gui::TButton::StaticClass, gui::kAbstract);
   return info;
 }
 

@@ -416,8 +416,8 @@ class TUnstoredForm : public gui::TForm {
   GUI_DECLARE_CLASS()
 };
 const gui::ClassInfo& TUnstoredForm::StaticClass() {
-  static const gui::ClassInfo info =
-      gui::ClassBuilder<TUnstoredForm>("TUnstoredForm", &gui::TForm::StaticClass()).Build();
+  static constexpr gui::ClassInfo info =
+      gui::DescribeClass<TUnstoredForm>("TUnstoredForm", &gui::TForm::StaticClass, gui::kAbstract);
   return info;
 }
 
@@ -425,8 +425,8 @@ class TEmptyStoredForm : public gui::TForm {
   GUI_DECLARE_CLASS()
 };
 const gui::ClassInfo& TEmptyStoredForm::StaticClass() {
-  static const gui::ClassInfo info =
-      gui::ClassBuilder<TEmptyStoredForm>("TEmptyStoredForm", &gui::TForm::StaticClass()).Build();
+  static constexpr gui::ClassInfo info =
+      gui::DescribeClass<TEmptyStoredForm>("TEmptyStoredForm", &gui::TForm::StaticClass, gui::kAbstract);
   return info;
 }
 
@@ -434,8 +434,8 @@ class TBrokenStoredForm : public gui::TForm {
   GUI_DECLARE_CLASS()
 };
 const gui::ClassInfo& TBrokenStoredForm::StaticClass() {
-  static const gui::ClassInfo info =
-      gui::ClassBuilder<TBrokenStoredForm>("TBrokenStoredForm", &gui::TForm::StaticClass()).Build();
+  static constexpr gui::ClassInfo info =
+      gui::DescribeClass<TBrokenStoredForm>("TBrokenStoredForm", &gui::TForm::StaticClass, gui::kAbstract);
   return info;
 }
 

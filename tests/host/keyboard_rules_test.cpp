@@ -79,10 +79,11 @@ TEST(TabCycle, FollowsTabOrderAndStartsOnTheActiveControlOrTheFirstStop) {
       }
       made->SetName(control.name);
       gui::TControl& inserted = form.InsertComponent(std::move(made));
-      if (auto* win_control = dynamic_cast<gui::TWinControl*>(&inserted)) win_control->SetTabOrder(control.tab_order);
+      if (auto* win_control = gui::ComponentAs<gui::TWinControl>(&inserted))
+        win_control->SetTabOrder(control.tab_order);
     }
     if (c.active_control != nullptr) {
-      form.SetActiveControl(dynamic_cast<gui::TWinControl*>(form.FindComponent(c.active_control)));
+      form.SetActiveControl(gui::ComponentAs<gui::TWinControl>(form.FindComponent(c.active_control)));
     }
     const gui::TabCycle cycle = gui::TabCycleOf(form);
     EXPECT_EQ(Names(cycle.stops), c.stops);

@@ -37,8 +37,8 @@ class TTriStateCheckBox : public TCheckBox {
 };
 
 const gui::ClassInfo& TTriStateCheckBox::StaticClass() {
-  static const gui::ClassInfo info =
-      gui::ClassBuilder<TTriStateCheckBox>("TTestTriStateCheckBox", &TCheckBox::StaticClass()).Creatable().Build();
+  static constexpr gui::ClassInfo info =
+      gui::DescribeClass<TTriStateCheckBox>("TTestTriStateCheckBox", &TCheckBox::StaticClass, gui::kCreatable);
   return info;
 }
 const gui::ClassRegistration kTTriStateCheckBoxRegistration(TTriStateCheckBox::StaticClass());
@@ -54,12 +54,13 @@ class TOptionsForm : public gui::TForm {
 };
 
 const gui::ClassInfo& TOptionsForm::StaticClass() {
-  static const gui::ClassInfo info = gui::ClassBuilder<TOptionsForm>("TTestOptionsForm", &gui::TForm::StaticClass())
-                                         .Creatable()
-                                         .Field("AnyControl", &TOptionsForm::AnyControl)
-                                         .Field("Option", &TOptionsForm::Option)
-                                         .Field("TriState", &TOptionsForm::TriState)
-                                         .Build();
+  static constexpr gui::FieldInfo kFields[] = {
+      gui::publish::Field<&TOptionsForm::AnyControl>("AnyControl"),
+      gui::publish::Field<&TOptionsForm::Option>("Option"),
+      gui::publish::Field<&TOptionsForm::TriState>("TriState"),
+  };
+  static constexpr gui::ClassInfo info = gui::DescribeClass<TOptionsForm>("TTestOptionsForm", &gui::TForm::StaticClass,
+                                                                          gui::kCreatable, {.fields = kFields});
   return info;
 }
 const gui::ClassRegistration kTOptionsFormRegistration(TOptionsForm::StaticClass());

@@ -33,7 +33,7 @@ class TCheckBox : public TWinControl, public ChildControl {
   }
 
  protected:
-  void PeerAttached() override { check_peer_ = &RequirePeer<CheckPeer>(*Peer(), *this, "holds no checked state"); }
+  void PeerAttached() override { check_peer_ = &RequirePeer(Peer()->AsCheck(), *this, "holds no checked state"); }
 
  private:
   bool checked_ = false;
@@ -41,10 +41,11 @@ class TCheckBox : public TWinControl, public ChildControl {
 };
 
 inline const ClassInfo& TCheckBox::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TCheckBox>("TTestCheckBox", &TWinControl::StaticClass())
-                                    .Creatable()
-                                    .Boolean("Checked", &TCheckBox::SetChecked)
-                                    .Build();
+  static constexpr PropertyInfo kProperties[] = {
+      publish::Boolean<&TCheckBox::SetChecked>("Checked"),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TCheckBox>("TTestCheckBox", &TWinControl::StaticClass, kCreatable, {.properties = kProperties});
   return info;
 }
 inline const ClassRegistration kTCheckBoxRegistration(TCheckBox::StaticClass());

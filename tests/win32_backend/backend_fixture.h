@@ -77,9 +77,9 @@ struct Fixture {
 
   void Create() { form->CreateWindowAndControls(*backend); }
   void Run() { RunForm(*backend, *form); }
-  FormWindow& Window() const { return dynamic_cast<FormWindow&>(*form->Window()); }
+  FormWindow& Window() const { return static_cast<FormWindow&>(*form->Window()); }
   HWND Main() const { return Window().Handle(); }
-  static HWND Handle(const TControl& control) { return dynamic_cast<ChildWindow&>(*control.Peer()).Handle(); }
+  static HWND Handle(const TControl& control) { return static_cast<ChildWindow&>(*control.Peer()).Handle(); }
 };
 
 inline std::wstring TextOf(HWND window) {

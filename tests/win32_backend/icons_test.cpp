@@ -155,7 +155,7 @@ TEST(ApplicationIcon, IsMainIconOrTheSystemDefault) {
     data.insert(data.end(), other.begin(), other.end());
     form.SetIconData(data);
     form.CreateWindowAndControls(*backend);
-    const HWND main = dynamic_cast<FormWindow&>(*form.Window()).Handle();
+    const HWND main = static_cast<FormWindow&>(*form.Window()).Handle();
     Script script({[&] {
       EXPECT_EQ(IconOf(window, ICON_BIG), big_before) << name + ": application icon while the main window shows";
       PostMessageW(main, WM_CLOSE, 0, 0);

@@ -44,8 +44,8 @@ struct MainFormFixture {
     RunForm(*backend, *form);
   }
 
-  HWND Main() const { return dynamic_cast<FormWindow&>(*form->Window()).Handle(); }
-  static HWND Handle(const TControl& control) { return dynamic_cast<ChildWindow&>(*control.Peer()).Handle(); }
+  HWND Main() const { return static_cast<FormWindow&>(*form->Window()).Handle(); }
+  static HWND Handle(const TControl& control) { return static_cast<ChildWindow&>(*control.Peer()).Handle(); }
 };
 
 // The size of a window's icon (ICON_BIG or ICON_SMALL) as it was made; 0 x 0 for none.

@@ -41,16 +41,20 @@ class TCreatingForm : public TForm {
 };
 
 const ClassInfo& TFailingCreateForm::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TFailingCreateForm>("TFailingCreateForm", &TForm::StaticClass())
-                                    .Method("FormCreate", &TFailingCreateForm::FormCreate)
-                                    .Build();
+  static constexpr MethodInfo kMethods[] = {
+      publish::Method<&TFailingCreateForm::FormCreate>("FormCreate"),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TFailingCreateForm>("TFailingCreateForm", &TForm::StaticClass, kAbstract, {.methods = kMethods});
   return info;
 }
 
 const ClassInfo& TCreatingForm::StaticClass() {
-  static const ClassInfo info = ClassBuilder<TCreatingForm>("TCreatingForm", &TForm::StaticClass())
-                                    .Method("FormActivate", &TCreatingForm::FormActivate)
-                                    .Build();
+  static constexpr MethodInfo kMethods[] = {
+      publish::Method<&TCreatingForm::FormActivate>("FormActivate"),
+  };
+  static constexpr ClassInfo info =
+      DescribeClass<TCreatingForm>("TCreatingForm", &TForm::StaticClass, kAbstract, {.methods = kMethods});
   return info;
 }
 

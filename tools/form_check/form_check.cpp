@@ -70,8 +70,9 @@ std::string CheckForm(const std::string& file) {
   if (type == nullptr) {
     throw gui::Error(Place(file, places.name) + "no class " + root.class_name + " is registered in the program");
   }
-  std::unique_ptr<gui::TComponent> component = type->IsCreatable() ? type->Create() : nullptr;
-  auto* form = dynamic_cast<gui::TForm*>(component.get());
+  std::unique_ptr<gui::TComponent> component =
+      type->IsCreatable() && type->InheritsFrom(gui::TForm::StaticClass()) ? type->Create() : nullptr;
+  auto* form = static_cast<gui::TForm*>(component.get());
   if (form == nullptr) throw gui::Error(Place(file, places.name) + root.class_name + " is not a creatable form class");
 
   try {

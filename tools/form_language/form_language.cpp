@@ -42,7 +42,7 @@ std::string Table(const gui::ClassInfo& info, bool events) {
     for (const gui::ClassInfo::PropertyDescription& property : (*at)->OwnProperties()) {
       if (property.is_event != events) continue;
       rows +=
-          "| `" + std::string(property.name) + "` | " + std::string(property.takes) + " | " + (*at)->Name() + " |\n";
+          "| `" + std::string(property.name) + "` | " + property.takes + " | " + std::string((*at)->Name()) + " |\n";
     }
   }
   if (rows.empty()) return std::string(events ? "No events.\n" : "No properties.\n");
@@ -50,11 +50,11 @@ std::string Table(const gui::ClassInfo& info, bool events) {
 }
 
 std::string Section(const gui::ClassInfo& info, const std::string& intro) {
-  std::string section = "### " + info.Name() + "\n\n" + intro;
+  std::string section = "### " + std::string(info.Name()) + "\n\n" + intro;
   const std::vector<const gui::ClassInfo*> lineage = Lineage(info);
   if (lineage.size() > 1) {
     section += " Derived from ";
-    for (std::size_t i = 1; i < lineage.size(); ++i) section += (i > 1 ? ", " : "") + lineage[i]->Name();
+    for (std::size_t i = 1; i < lineage.size(); ++i) section += (i > 1 ? ", " : "") + std::string(lineage[i]->Name());
     section += ".";
   }
   return section + "\n\n" + Table(info, false) + "\n" + Table(info, true) + "\n";

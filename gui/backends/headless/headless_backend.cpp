@@ -40,6 +40,8 @@ class HeadlessControlPeer final : public ControlPeer, public TextLogPeer, public
 
   void SetText(const std::string& text) override { Record().text = text; }
   void SetBounds(const Bounds& bounds) override { Record().bounds = bounds; }
+  TextLogPeer* AsTextLog() override { return this; }
+  CheckPeer* AsCheck() override { return this; }
   void AppendText(std::string_view text) override {
     if (screen_.before_append) screen_.before_append(text);
     Record().text += text;

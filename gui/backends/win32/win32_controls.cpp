@@ -89,6 +89,8 @@ class CheckBoxWindow final : public ChildWindow, public CheckPeer {
     SetChecked(control.checked);
   }
 
+  CheckPeer* AsCheck() override { return this; }
+
   void SetChecked(bool checked) override {
     SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
@@ -148,6 +150,8 @@ constexpr UINT_PTR kMemoSubclassId = 1;
 
 class MemoWindow final : public ChildWindow, public TextLogPeer {
  public:
+  TextLogPeer* AsTextLog() override { return this; }
+
   // Created empty, and then given its text: the default limit (30,000
   // characters) would silently cut a growing log.
   MemoWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)

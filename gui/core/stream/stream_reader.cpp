@@ -1,9 +1,12 @@
 #include "gui/core/stream/stream_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <set>
 #include <string>
+#include <vector>
 
+#include "gui/core/error.h"
 #include "gui/core/stream/little_endian.h"
 #include "gui/core/stream/stream_error.h"
 
@@ -23,6 +26,24 @@ std::string Hex(unsigned value) {
   return std::string("0x") + digits[(value >> 4) & 0xF] + digits[value & 0xF];
 }
 
+// Throws for the first property, in stream order, whose name an earlier one
+// has. Sorted once rather than a set kept: no tree code in the program.
+void RefuseRepeatedNames(const std::vector<StoredProperty>& properties) {
+  std::vector<std::uint32_t> order(properties.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&properties](std::uint32_t a, std::uint32_t b) {
+    const int compared = properties[a].name.compare(properties[b].name);
+    return compared != 0 ? compared < 0 : a < b;
+  });
+  std::size_t first = properties.size();
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    if (properties[order[k]].name == properties[order[k - 1]].name) first = std::min<std::size_t>(first, order[k]);
+  }
+  if (first < properties.size()) {
+    throw StreamError(properties[first].offset, Message({"property '", properties[first].name, "' is stored twice"}));
+  }
+}
+
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
@@ -38,27 +59,32 @@ class Reader {
 
  private:
   StoredObject ReadObject(int depth) {
-    if (depth > kMaxDepth) throw StreamError(pos_, "objects are nested deeper than " + std::to_string(kMaxDepth));
+    if (depth > kMaxDepth)
+      throw StreamError(pos_, Message({"objects are nested deeper than ", std::to_string(kMaxDepth)}));
     CountItem(pos_);
     StoredObject object;
     object.offset = pos_;
     if (pos_ < bytes_.size() && bytes_[pos_] >= 0xF0) {
-      throw StreamError(pos_, "inherited or inline object flags (" + Hex(bytes_[pos_]) + ") are not supported");
+      throw StreamError(pos_,
+                        Message({"inherited or inline object flags (", Hex(bytes_[pos_]), ") are not supported"}));
     }
     object.class_name = ReadName("class name");
     object.name = ReadName("component name");
-    std::set<std::string> names;
-    while (Peek("a property name or the end of the property list") != 0) {
-      CountItem(pos_);
-      StoredProperty property;
-      property.offset = pos_;
-      property.name = ReadName("property name");
-      if (!names.insert(property.name).second) {
-        throw StreamError(property.offset, "property '" + property.name + "' is stored twice");
+    try {
+      while (Peek("a property name or the end of the property list") != 0) {
+        CountItem(pos_);
+        StoredProperty property;
+        property.offset = pos_;
+        property.name = ReadName("property name");
+        object.properties.push_back(std::move(property));
+        object.properties.back().value = ReadValue(depth);
       }
-      property.value = ReadValue(depth);
-      object.properties.push_back(std::move(property));
+    } catch (const StreamError&) {
+      // A name stored twice comes before this fault in the stream.
+      RefuseRepeatedNames(object.properties);
+      throw;
     }
+    RefuseRepeatedNames(object.properties);
     ++pos_;
     while (Peek("a child object or the end of the child list") != 0) {
       object.children.push_back(ReadObject(depth + 1));
@@ -68,13 +94,14 @@ class Reader {
   }
 
   Value ReadValue(int depth) {
-    if (depth > kMaxDepth) throw StreamError(pos_, "values are nested deeper than " + std::to_string(kMaxDepth));
+    if (depth > kMaxDepth)
+      throw StreamError(pos_, Message({"values are nested deeper than ", std::to_string(kMaxDepth)}));
     CountItem(pos_);
     Value value;
     value.offset = pos_;
     const std::uint8_t tag = Take(1, "a value tag")[0];
     if (tag > static_cast<std::uint8_t>(Tag::Utf8String)) {
-      throw StreamError(value.offset, "unknown value tag " + Hex(tag));
+      throw StreamError(value.offset, Message({"unknown value tag ", Hex(tag)}));
     }
     value.tag = static_cast<Tag>(tag);
     switch (value.tag) {
@@ -102,7 +129,7 @@ class Reader {
       case Tag::WideString: {
         const std::size_t units = ReadCount("wide string length");
         if (units > (bytes_.size() - pos_) / 2) {
-          throw StreamError(pos_ - 4, "wide string length " + std::to_string(units) + " points past the end");
+          throw StreamError(pos_ - 4, Message({"wide string length ", std::to_string(units), " points past the end"}));
         }
         value.bytes = TakeBytes(units * 2, "the wide string");
         break;
@@ -128,28 +155,29 @@ class Reader {
   // One more item, which starts at `at`.
   void CountItem(std::size_t at) {
     if (++items_ > kMaxItems) {
-      throw StreamError(at, "more than " + std::to_string(kMaxItems) +
-                                " items (objects, properties, values and set members), the most a stream may hold");
+      throw StreamError(at,
+                        Message({"more than ", std::to_string(kMaxItems),
+                                 " items (objects, properties, values and set members), the most a stream may hold"}));
     }
   }
 
   std::uint8_t Peek(const char* what) const {
-    if (pos_ >= bytes_.size()) throw StreamError(pos_, std::string("the stream ends where ") + what + " is expected");
+    if (pos_ >= bytes_.size()) throw StreamError(pos_, Message({"the stream ends where ", what, " is expected"}));
     if (pos_ >= kMaxStreamBytes) {
-      throw StreamError(pos_, "the stream passes " + std::to_string(kMaxStreamBytes) +
-                                  " bytes, the most a stored form may take, where " + what + " is expected");
+      throw StreamError(pos_, Message({"the stream passes ", std::to_string(kMaxStreamBytes),
+                                       " bytes, the most a stored form may take, where ", what, " is expected"}));
     }
     return bytes_[pos_];
   }
 
   std::span<const std::uint8_t> Take(std::size_t count, const std::string& what) {
     if (count > bytes_.size() - pos_) {
-      throw StreamError(pos_, "the stream ends inside " + what + " (" + std::to_string(count) + " bytes needed, " +
-                                  std::to_string(bytes_.size() - pos_) + " left)");
+      throw StreamError(pos_, Message({"the stream ends inside ", what, " (", std::to_string(count), " bytes needed, ",
+                                       std::to_string(bytes_.size() - pos_), " left)"}));
     }
     if (pos_ + count > kMaxStreamBytes) {
-      throw StreamError(pos_, "the stream passes " + std::to_string(kMaxStreamBytes) +
-                                  " bytes, the most a stored form may take, inside " + what);
+      throw StreamError(pos_, Message({"the stream passes ", std::to_string(kMaxStreamBytes),
+                                       " bytes, the most a stored form may take, inside ", what}));
     }
     auto taken = bytes_.subspan(pos_, count);
     pos_ += count;
@@ -169,9 +197,9 @@ class Reader {
   std::size_t ReadCount(const std::string& what) {
     const std::size_t at = pos_;
     const auto count = static_cast<std::int32_t>(ReadUnsigned(4, "a " + what));
-    if (count < 0) throw StreamError(at, what + " is negative (" + std::to_string(count) + ")");
+    if (count < 0) throw StreamError(at, Message({what, " is negative (", std::to_string(count), ")"}));
     if (static_cast<std::size_t>(count) > bytes_.size() - pos_) {
-      throw StreamError(at, what + " " + std::to_string(count) + " points past the end of the stream");
+      throw StreamError(at, Message({what, " ", std::to_string(count), " points past the end of the stream"}));
     }
     return static_cast<std::size_t>(count);
   }
@@ -184,7 +212,7 @@ class Reader {
   std::string ReadName(const std::string& what) {
     const std::size_t at = pos_;
     std::string name = ReadShortString("a " + what);
-    if (name.empty()) throw StreamError(at, "empty " + what);
+    if (name.empty()) throw StreamError(at, Message({"empty ", what}));
     return name;
   }
 
@@ -204,7 +232,8 @@ StoredForm ReadStoredForm(std::span<const std::uint8_t> bytes) { return Reader(b
 StoredObject ReadStream(std::span<const std::uint8_t> bytes) {
   StoredForm form = ReadStoredForm(bytes);
   if (form.size != bytes.size()) {
-    throw StreamError(form.size, std::to_string(bytes.size() - form.size) + " bytes follow the end of the root object");
+    throw StreamError(form.size,
+                      Message({std::to_string(bytes.size() - form.size), " bytes follow the end of the root object"}));
   }
   return std::move(form.root);
 }

@@ -7,12 +7,15 @@
 THelloWindow* HelloWindow = nullptr;
 
 const gui::ClassInfo& THelloWindow::StaticClass() {
-  static const gui::ClassInfo info = gui::ClassBuilder<THelloWindow>("THelloWindow", &gui::TForm::StaticClass())
-                                         .Creatable()
-                                         .Field("BtnGreet", &THelloWindow::BtnGreet)
-                                         .Field("LabelGreeting", &THelloWindow::LabelGreeting)
-                                         .Method("BtnGreetClick", &THelloWindow::BtnGreetClick)
-                                         .Build();
+  static constexpr gui::FieldInfo kFields[] = {
+      gui::publish::Field<&THelloWindow::BtnGreet>("BtnGreet"),
+      gui::publish::Field<&THelloWindow::LabelGreeting>("LabelGreeting"),
+  };
+  static constexpr gui::MethodInfo kMethods[] = {
+      gui::publish::Method<&THelloWindow::BtnGreetClick>("BtnGreetClick"),
+  };
+  static constexpr gui::ClassInfo info = gui::DescribeClass<THelloWindow>(
+      "THelloWindow", &gui::TForm::StaticClass, gui::kCreatable, {.fields = kFields, .methods = kMethods});
   return info;
 }
 
