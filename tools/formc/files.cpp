@@ -107,11 +107,14 @@ int DescriptorNamed(const std::filesystem::path& path) {
   struct statfs system {};
   if (::statfs(folder.c_str(), &system) != 0 || system.f_type != PROC_SUPER_MAGIC) return -1;
   struct stat at {};
-  struct stat own {};
-  if (folder.filename() != "fd" || ::stat(folder.c_str(), &at) != 0 || ::stat("/proc/self/fd", &own) != 0 ||
-      at.st_dev != own.st_dev || at.st_ino != own.st_ino) {
-    return -2;
+  if (folder.filename() != "fd" || ::stat(folder.c_str(), &at) != 0) return -2;
+  // The process's table, or its thread's: one table, two folders.
+  bool own = false;
+  for (const char* table : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    struct stat info {};
+    own = own || (::stat(table, &info) == 0 && at.st_dev == info.st_dev && at.st_ino == info.st_ino);
   }
+  if (!own) return -2;
   const std::string name = path.filename().string();
   if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return -2;
   return std::stoi(name);
