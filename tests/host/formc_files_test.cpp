@@ -3,6 +3,7 @@
 // place, and every way putting outputs in place can fail or be interrupted,
 // each step's failure injected through the step hook.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -355,6 +356,63 @@ TEST(FormcFiles, AMovedFolderIsRefusedAndLeftClean) {
       fs::rename(scratch.path() / "renamed", scratch.path() / "real");
     }
   }
+}
+
+// An input of exactly its limit is read; one byte more is refused: by name
+// and from a file on the standard input before a byte is read, from a pipe
+// as soon as a read passes the limit, its writer still there.
+TEST(FormcFiles, ReadsAnInputUpToItsLimitAndNotOneByteMore) {
+  constexpr std::size_t kLimit = 1000;
+  const ScratchFolder scratch("formc_files_limit");
+  enum class Way { kByName, kStandardInputFile, kStandardInputPipe };
+  struct Case {
+    const char* name;
+    Way way;
+    std::size_t size;
+    const char* fault;  // nullptr: read whole
+  };
+  const Case cases[] = {
+      {"by name, at the limit", Way::kByName, kLimit, nullptr},
+      {"by name, one byte over", Way::kByName, kLimit + 1, "it has 1001 bytes, more than the 1000 allowed"},
+      {"a file on the standard input, at the limit", Way::kStandardInputFile, kLimit, nullptr},
+      {"a file on the standard input, one byte over", Way::kStandardInputFile, kLimit + 1,
+       "it holds 1001 bytes, more than the 1000 allowed"},
+      {"a pipe, at the limit", Way::kStandardInputPipe, kLimit, nullptr},
+      {"a pipe, one byte over", Way::kStandardInputPipe, kLimit + 1, "it holds more than the 1000 bytes allowed"},
+  };
+  const int saved_input = ::dup(STDIN_FILENO);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes(c.size, 'x');
+    const fs::path file = scratch.path() / "in";
+    WriteText(file, bytes);
+    int writer = -1;
+    if (c.way == Way::kStandardInputFile) {
+      const int fd = ::open(file.c_str(), O_RDONLY);
+      ::dup2(fd, STDIN_FILENO);
+      ::close(fd);
+    } else if (c.way == Way::kStandardInputPipe) {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ASSERT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      ::dup2(ends[0], STDIN_FILENO);
+      ::close(ends[0]);
+      writer = ends[1];
+      // At the limit the pipe must end for the read to; over it, it stays open.
+      if (c.fault == nullptr) ::close(writer);
+    }
+    try {
+      const auto read = formc::ReadInput(c.way == Way::kByName ? file.string() : "-", kLimit, "stored form");
+      EXPECT_EQ(c.fault, nullptr) << "read " << read.size() << " bytes";
+      EXPECT_EQ(read.size(), c.size);
+    } catch (const formc::InputError& e) {
+      ASSERT_NE(c.fault, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.fault), std::string::npos) << e.what();
+    }
+    if (writer >= 0 && c.fault != nullptr) ::close(writer);
+    ::dup2(saved_input, STDIN_FILENO);
+  }
+  ::close(saved_input);
 }
 
 }  // namespace

@@ -307,6 +307,16 @@ std::vector<std::uint8_t> ReadInput(const std::string& path, std::size_t limit, 
   if (::fstat(STDIN_FILENO, &info) != 0) fail(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) fail("it is a folder");
   if (read != nullptr) *read = {"-", IdentityOf(info)};
+  if (S_ISREG(info.st_mode)) {
+    // A file (formc ... < file): what is left of it is known before a byte
+    // is read, as for a file named.
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    const auto left = static_cast<std::uintmax_t>(info.st_size - (at > 0 ? at : 0));
+    if (left > limit) {
+      fail("it holds " + std::to_string(left) + " bytes, more than the " + std::to_string(limit) + " allowed");
+    }
+  }
+  // A pipe or a terminal: refused as soon as a read passes the limit.
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[1 << 16];
   while (true) {
