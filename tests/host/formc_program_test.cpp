@@ -935,6 +935,18 @@ TEST_F(FormcProgram, DumpsAStoredFormOrAProgramFileToText) {
     EXPECT_TRUE(ReadBytes(stream) == form);
   }
   EXPECT_EQ(ReadText(dir_ / "other.form"), "object a: TOther\n  Left = 7\nend\n");
+
+  // The section's own size is its virtual one: the bytes the file rounds it
+  // up with (any bytes) are no record.
+  Bytes rounded = FormRecord("TOther", SmallForm("TOther"));
+  const auto own_size = static_cast<std::uint32_t>(rounded.size());
+  rounded.insert(rounded.end(), 16, 0xCC);
+  Bytes rounded_program = ProgramFile({{".forms", rounded}});
+  PutU32(rounded_program, 64 + 24 + 8, own_size);  // the section header's virtual size
+  WriteBytes(dir_ / "rounded.exe", rounded_program);
+  std::string errors;
+  ASSERT_EQ(Run("dump " + Quoted(dir_ / "rounded.exe") + " -o " + Quoted(dir_ / "rounded.form"), &errors), 0) << errors;
+  EXPECT_EQ(ReadText(dir_ / "rounded.form"), "object a: TOther\n  Left = 7\nend\n");
 }
 
 // A file of neither kind is refused at once; a program file's headers and
@@ -968,6 +980,13 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
   stray.insert(stray.end(), {1, 2, 3});
   Bytes long_record = FormRecord("TA", small);
   PutU32(long_record, 8, 1000);
+  // The name and the stored form each fit in the section, not both.
+  Bytes past_together = FormRecord("TA", small);
+  PutU32(past_together, 8, static_cast<std::uint32_t>(past_together.size() - 12 - 1));
+  Bytes past_by_name = FormRecord("TA", small);
+  PutU32(past_by_name, 4, 0xFFFFFFFF);
+  Bytes misaligned(8, 0);
+  Append(misaligned, FormRecord("TA", small));
   Bytes broken_record = FormRecord("TA", small);
   broken_record[12 + 2 + 4] = 0xEE;  // the class name's length byte
   Bytes twice = FormRecord("TA", small);
@@ -1014,6 +1033,14 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
       {"a record longer than its section", ProgramFile({{".forms", long_record}}),
        "in.bin': the record at byte 128 (a name of 2 bytes, a stored form of 1000) runs past the end of the section "
        "'.forms' at byte 160"},
+      {"a record whose name and stored form together run past its section", ProgramFile({{".forms", past_together}}),
+       "in.bin': the record at byte 128 (a name of 2 bytes, a stored form of " +
+           std::to_string(past_together.size() - 13) + ") runs past the end of the section '.forms' at byte " +
+           std::to_string(128 + past_together.size())},
+      {"a record whose name runs past its section", ProgramFile({{".forms", past_by_name}}),
+       "in.bin': the record at byte 128 (a name of 4294967295 bytes"},
+      {"a record off the 16-byte alignment", ProgramFile({{".forms", misaligned}}),
+       "in.bin': no record of a stored form at byte 136, in the section '.forms'"},
       {"a broken stored form in its record", ProgramFile({{".forms", broken_record}}),
        "in.bin': the stored form 'TA' is broken, byte 147: the stream ends inside a class name"},
       {"one name twice, chosen", ProgramFile({{".forms", twice}}),
