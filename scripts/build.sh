@@ -4,8 +4,9 @@
 # this folder: a second run, test or benchmark command waits for the first.
 # usage: build.sh [--log FILE] [--for-run]
 #   --log FILE  the build's output to FILE, written under the lock
-#   --for-run   only what a run needs: formc and the form check on the host,
-#               the program and the probe for Win64 (no tests)
+#   --for-run   only what a run needs: formc (and its man page, so that
+#               the host build installs whole) and the form check on the
+#               host, the program and the probe for Win64 (no tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/checkout-path.sh
@@ -16,7 +17,7 @@ win64_targets=()
 while [[ $# -gt 0 ]]; do
   case $1 in
     --log) log=$2; shift 2 ;;
-    --for-run) host_targets=(--target formc app_unit1_forms_checked); win64_targets=(--target win64_test win32_probe); shift ;;
+    --for-run) host_targets=(--target formc formc_man app_unit1_forms_checked); win64_targets=(--target win64_test win32_probe); shift ;;
     *) echo "build.sh: unknown option $1 (usage: build.sh [--log FILE] [--for-run])" >&2; exit 2 ;;
   esac
 done

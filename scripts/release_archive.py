@@ -88,4 +88,10 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except OSError as e:
+        # One line, as the rest of the release speaks: what and why.
+        print("release: cannot write the release: %s%s" % (e.strerror or e, ": %s" % e.filename if e.filename else ""),
+              file=sys.stderr)
+        sys.exit(1)

@@ -6,7 +6,6 @@ check_checkout_path "$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
   cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev    # host build and tests
-  libcli11-dev                                                      # formc's command line
   g++-mingw-w64-x86-64                                              # the Win64 cross build
   wine wine64 fonts-wine xvfb xdotool x11-utils imagemagick         # running it for real
   python3 python3-pefile                                            # end-to-end and file checks

@@ -5,7 +5,10 @@
 //     compiling a description of many values of every kind, and for dumping
 //     the stored form that gives; each must grow linearly (16x the input in
 //     at most 32x the time; a square would take 256x), and 1x must take long
-//     enough to time (at least 1 ms);
+//     enough to time (at least 1 ms). Inputs smaller than the caches are
+//     timed over enough copies of their own to pass them (kBeyondCache), so
+//     that every size reads from memory and a miss means the algorithm, not
+//     a small input held whole in a cache;
 //   - the peak memory of the formc program itself (its resident set, from
 //     the system) against the size of its input: beyond what a form of one
 //     property takes, at most 20x.
@@ -148,6 +151,26 @@ double Seconds(const std::function<void()>& work) {
   return least;
 }
 
+// What the copies of one input add up to when it is timed: twice the
+// largest last-level cache of the machines this runs on (32 MiB), so that
+// the smallest input, like the largest, comes from memory each time.
+constexpr std::size_t kBeyondCache = std::size_t{64} << 20;
+
+// Seconds `work` takes on one of `inputs`, each made by `make`, as many as
+// pass kBeyondCache together: the time for all, one after another, over
+// their number.
+template <class Input>
+double SecondsEach(const std::function<Input()>& make, std::size_t bytes,
+                   const std::function<void(const Input&)>& work) {
+  const std::size_t count = std::max<std::size_t>(1, (kBeyondCache + bytes - 1) / bytes);
+  std::vector<Input> inputs;
+  for (std::size_t i = 0; i < count; ++i) inputs.push_back(make());
+  return Seconds([&] {
+           for (const Input& input : inputs) work(input);
+         }) /
+         static_cast<double>(count);
+}
+
 // One line per size, then the ratio of the largest to the smallest, with
 // its verdict; the smallest must take long enough to time: at least 1 ms,
 // the least of 7 runs in this process, with no start-up in it (a dump's 1x
@@ -156,7 +179,7 @@ double Seconds(const std::function<void()>& work) {
 void PrintCurve(const char* what, const char* unit, const std::vector<int>& counts,
                 const std::function<std::pair<std::size_t, double>(int)>& measure) {
   constexpr double kShortest = 1e-3;
-  std::printf("\n%s\n", what);
+  std::printf("\n%s (each size timed over copies of %zu MiB in all, beyond the caches)\n", what, kBeyondCache >> 20);
   std::vector<double> times;
   std::vector<std::size_t> sizes;
   for (const int count : counts) {
@@ -177,34 +200,42 @@ void PrintCurve(const char* what, const char* unit, const std::vector<int>& coun
 void PrintTimes() {
   PrintCurve("formc dump: a program file's form section of many records, the last chosen by name", "records",
              {330000, 1320000, 5280000}, [](int count) {
-               const Bytes file = ManyRecords(count);
+               const std::size_t bytes = ManyRecords(1).size() + (ManyRecords(2).size() - ManyRecords(1).size()) *
+                                                                     static_cast<std::size_t>(count - 1);
                const std::string last = ManyName(count - 1);
-               const double seconds = Seconds([&] { formc::FindStoredForm(file, "many.exe", last); });
-               return std::pair{file.size(), seconds};
+               const double seconds =
+                   SecondsEach<Bytes>([&] { return ManyRecords(count); }, bytes,
+                                      [&](const Bytes& file) { formc::FindStoredForm(file, "many.exe", last); });
+               return std::pair{bytes, seconds};
              });
   PrintCurve("formc dump: a program file whose form section is all zeros (refused: it holds no form)", "MiB",
              {16, 64, 256}, [](int mib) {
-               const Bytes file = ProgramFile(Bytes(static_cast<std::size_t>(mib) << 20, 0));
-               const double seconds = Seconds([&] {
-                 try {
-                   formc::FindStoredForm(file, "zeros.exe");
-                 } catch (const formc::InputError&) {
-                   return;  // what it must come to, in time
-                 }
-                 throw std::logic_error("a stored form found in a section of zeros");
-               });
-               return std::pair{file.size(), seconds};
+               const std::size_t bytes = kHeaders + (static_cast<std::size_t>(mib) << 20);
+               const double seconds =
+                   SecondsEach<Bytes>([&] { return ProgramFile(Bytes(static_cast<std::size_t>(mib) << 20, 0)); }, bytes,
+                                      [](const Bytes& file) {
+                                        try {
+                                          formc::FindStoredForm(file, "zeros.exe");
+                                        } catch (const formc::InputError&) {
+                                          return;  // what it must come to, in time
+                                        }
+                                        throw std::logic_error("a stored form found in a section of zeros");
+                                      });
+               return std::pair{bytes, seconds};
              });
   PrintCurve("formc FORM: compiling a description of values of every kind", "groups", {350, 1400, 5600}, [](int count) {
     const std::string text = MixedDescription(count);
-    const double seconds = Seconds([&] { Compiled(text); });
+    const double seconds =
+        SecondsEach<std::string>([&] { return text; }, text.size(), [](const std::string& copy) { Compiled(copy); });
     return std::pair{text.size(), seconds};
   });
   // With 4 KiB of binary data a group, so that 16x comes near the most a
   // stored form may take (16 MiB), and 1x is large enough to time.
   PrintCurve("formc dump: the stored form of such a description", "groups", {240, 960, 3840}, [](int count) {
     const Bytes stream = Compiled(MixedDescription(count, 4096));
-    const double seconds = Seconds([&] { formc::PrintForm(formc::FindStoredForm(stream, "mixed.bin").root); });
+    const double seconds =
+        SecondsEach<Bytes>([&] { return stream; }, stream.size(),
+                           [](const Bytes& copy) { formc::PrintForm(formc::FindStoredForm(copy, "mixed.bin").root); });
     return std::pair{stream.size(), seconds};
   });
 }

@@ -34,6 +34,17 @@ class ProbeError(RuntimeError):
     pass
 
 
+def load_factor():
+    """How many times a wait is to last on this machine now: 1 when it is
+    idle, more when more work waits for its processors than they run (the
+    load average over the last minute for each), up to 4."""
+    try:
+        busy = os.getloadavg()[0] / (os.cpu_count() or 1)
+    except OSError:
+        return 1.0
+    return min(max(busy, 1.0), 4.0)
+
+
 class Probe:
     """The probe program serving on a desktop: one command a line in, one
     JSON answer a line out. Each answer is stamped with the time it arrived
@@ -273,8 +284,12 @@ class Session:
         return t
 
     def wait_until(self, what, ready, timeout=15, command="state"):
-        """Polls the probe until ready(answer) holds; fails with the last answer seen."""
-        deadline = time.monotonic() + timeout
+        """Polls the probe until ready(answer) holds; fails with the last
+        answer seen. The timeout is what an idle machine needs: it grows with
+        the machine's load, looked at again whenever it runs out, so that
+        Wine on a machine shared with a build is given the time it takes."""
+        start = time.monotonic()
+        deadline = start + timeout * load_factor()
         while True:
             answer = self.probe(command)
             try:
@@ -287,8 +302,10 @@ class Session:
                 raise AssertionError("the program ended (status %d) while waiting for %s (its output: %s)"
                                      % (status, what, os.path.join(self.artifacts, "program-%d.log" % self.launches)))
             if time.monotonic() > deadline:
+                deadline = max(deadline, start + timeout * load_factor())
+            if time.monotonic() > deadline:
                 self.screenshot("timeout-" + re.sub(r"[^a-z0-9]+", "-", what.lower()).strip("-")[:60])
-                raise AssertionError("waited %g s for %s; last seen: %s" % (timeout, what, answer))
+                raise AssertionError("waited %.1f s for %s; last seen: %s" % (time.monotonic() - start, what, answer))
             time.sleep(0.02)
 
     def ensure_active(self):

@@ -351,10 +351,6 @@ TEST_F(FormcProgram, RefusesToWriteOverItsInputOrOneFileTwice) {
        "dump " + Path("program.exe"),
        "cannot write the standard output: it is the stored form",
        {.output = dir_ / "program.exe", .append = true}},
-      {"two outputs, one file",
-       Path("good.form") + " --stream " + Path("out.bin") + " --cpp " + Path("out.bin"),
-       "--stream and --cpp name one file, '" + (dir_ / "out.bin").string() + "': give each output its own",
-       {}},
       {"two outputs, one file not made yet",
        Path("good.form") + " --stream " + Path("new.bin") + " --cpp " + Path("sub/../new.bin"),
        "--stream and --cpp name one file",
@@ -362,10 +358,6 @@ TEST_F(FormcProgram, RefusesToWriteOverItsInputOrOneFileTwice) {
       {"two outputs, one through a link",
        Path("good.form") + " --stream " + Path("link-to-out") + " --cpp " + Path("out.bin"),
        "--stream and --cpp name one file",
-       {}},
-      {"two outputs to the standard output",
-       Path("good.form") + " --stream - --cpp -",
-       "--stream and --cpp name one file, the standard output",
        {}},
   };
   const auto before = Snapshot();
@@ -498,6 +490,7 @@ TEST_F(FormcProgram, NamesOfOpenDescriptorsAreNeverRenamedOver) {
       {"/dev/stdout", 0, "older\n" + dumped, "", ""},
       {"/dev/fd/1", 0, "older\n" + dumped, "", ""},
       {"/proc/self/fd/1", 0, "older\n" + dumped, "", ""},
+      {"/proc/thread-self/fd/1", 0, "older\n" + dumped, "", ""},
       {"/dev/./stdout", 0, "older\n" + dumped, "", ""},
       {"/dev/stderr", 1, "older\n", "", refused},
       {"/dev/fd/2", 1, "older\n", "", refused},
@@ -846,9 +839,18 @@ TEST_F(FormcProgram, RefusesBadArgumentsInputsAndOutputs) {
       // The command line alone is wrong: status 2, and where to read more.
       {"no arguments", "", "formc: no FORM given (- reads the standard input)" + more, 2},
       {"no output", Quoted(form), "formc: no output: give --stream, --cpp or both, or --check" + more, 2},
-      {"option without its value", Quoted(form) + " --stream", "formc: --stream: 1 required TEXT missing" + more, 2},
-      {"unknown option", Quoted(form) + " --fast --stream " + Quoted(stream),
-       "formc: The following argument was not expected: --fast" + more, 2},
+      {"option without its value", Quoted(form) + " --stream", "formc: --stream needs a value" + more, 2},
+      {"unknown option", Quoted(form) + " --fast --stream " + Quoted(stream), "formc: unknown option '--fast'" + more,
+       2},
+      {"unknown command", "dmup " + Quoted(form), "formc: unknown command 'dmup' (did you mean 'dump'?)" + more, 2},
+      {"a flag with a value", Quoted(form) + " --check=false --stream " + Quoted(stream),
+       "formc: --check takes no value" + more, 2},
+      {"a flag given twice", Quoted(form) + " --check --check", "formc: --check is given 2 times; give it once" + more,
+       2},
+      {"two outputs to the standard output", Quoted(form) + " --stream - --cpp /proc/thread-self/fd/1",
+       "formc: --stream and --cpp name one file, the standard output: give each output its own" + more, 2},
+      {"two outputs to one name", Quoted(form) + " --stream " + Quoted(stream) + " --cpp " + Quoted(stream),
+       "formc: --stream and --cpp name one file, '" + stream.string() + "': give each output its own" + more, 2},
       {"an option given twice", Quoted(form) + " --stream " + Quoted(stream) + " --stream=" + Quoted(dir_ / "b.bin"),
        "formc: --stream is given 2 times; give it once" + more, 2},
       {"two forms", Quoted(form) + " " + Quoted(form) + " --check", "formc: FORM is given 2 times; give it once" + more,
@@ -860,6 +862,9 @@ TEST_F(FormcProgram, RefusesBadArgumentsInputsAndOutputs) {
       // A file is at fault: status 1.
       {"missing input", Quoted(dir_ / "none.form") + " --stream " + Quoted(stream),
        "cannot read the form description '" + (dir_ / "none.form").string() + "': No such file or directory"},
+      {"missing input of a UTF-8 name, named as written", Quoted(dir_ / "caf\xC3\xA9.form") + " --check",
+       "formc: cannot read the form description '" + (dir_ / "caf\xC3\xA9.form").string() +
+           "': No such file or directory\n"},
       {"input that is a folder", Quoted(dir_) + " --stream " + Quoted(stream),
        "cannot read the form description '" + dir_.string() + "': it is a folder, not a plain file"},
       {"input that is a device", "/dev/zero --stream " + Quoted(stream),
@@ -930,6 +935,18 @@ TEST_F(FormcProgram, DumpsAStoredFormOrAProgramFileToText) {
     EXPECT_TRUE(ReadBytes(stream) == form);
   }
   EXPECT_EQ(ReadText(dir_ / "other.form"), "object a: TOther\n  Left = 7\nend\n");
+
+  // The section's own size is its virtual one: the bytes the file rounds it
+  // up with (any bytes) are no record.
+  Bytes rounded = FormRecord("TOther", SmallForm("TOther"));
+  const auto own_size = static_cast<std::uint32_t>(rounded.size());
+  rounded.insert(rounded.end(), 16, 0xCC);
+  Bytes rounded_program = ProgramFile({{".forms", rounded}});
+  PutU32(rounded_program, 64 + 24 + 8, own_size);  // the section header's virtual size
+  WriteBytes(dir_ / "rounded.exe", rounded_program);
+  std::string errors;
+  ASSERT_EQ(Run("dump " + Quoted(dir_ / "rounded.exe") + " -o " + Quoted(dir_ / "rounded.form"), &errors), 0) << errors;
+  EXPECT_EQ(ReadText(dir_ / "rounded.form"), "object a: TOther\n  Left = 7\nend\n");
 }
 
 // A file of neither kind is refused at once; a program file's headers and
@@ -963,6 +980,13 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
   stray.insert(stray.end(), {1, 2, 3});
   Bytes long_record = FormRecord("TA", small);
   PutU32(long_record, 8, 1000);
+  // The name and the stored form each fit in the section, not both.
+  Bytes past_together = FormRecord("TA", small);
+  PutU32(past_together, 8, static_cast<std::uint32_t>(past_together.size() - 12 - 1));
+  Bytes past_by_name = FormRecord("TA", small);
+  PutU32(past_by_name, 4, 0xFFFFFFFF);
+  Bytes misaligned(8, 0);
+  Append(misaligned, FormRecord("TA", small));
   Bytes broken_record = FormRecord("TA", small);
   broken_record[12 + 2 + 4] = 0xEE;  // the class name's length byte
   Bytes twice = FormRecord("TA", small);
@@ -1009,6 +1033,14 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
       {"a record longer than its section", ProgramFile({{".forms", long_record}}),
        "in.bin': the record at byte 128 (a name of 2 bytes, a stored form of 1000) runs past the end of the section "
        "'.forms' at byte 160"},
+      {"a record whose name and stored form together run past its section", ProgramFile({{".forms", past_together}}),
+       "in.bin': the record at byte 128 (a name of 2 bytes, a stored form of " +
+           std::to_string(past_together.size() - 13) + ") runs past the end of the section '.forms' at byte " +
+           std::to_string(128 + past_together.size())},
+      {"a record whose name runs past its section", ProgramFile({{".forms", past_by_name}}),
+       "in.bin': the record at byte 128 (a name of 4294967295 bytes"},
+      {"a record off the 16-byte alignment", ProgramFile({{".forms", misaligned}}),
+       "in.bin': no record of a stored form at byte 136, in the section '.forms'"},
       {"a broken stored form in its record", ProgramFile({{".forms", broken_record}}),
        "in.bin': the stored form 'TA' is broken, byte 147: the stream ends inside a class name"},
       {"one name twice, chosen", ProgramFile({{".forms", twice}}),
@@ -1043,7 +1075,8 @@ TEST_F(FormcProgram, DumpRefusesBadInputWithTheFaultsOffset) {
       {"folder", "dump " + Quoted(dir_), "cannot read the stored form '" + dir_.string() + "': it is a folder", 1},
       {"device", "dump /dev/zero", "cannot read the stored form '/dev/zero': it is a device", 1},
       {"no file", "dump", "formc: dump: no FILE given", 2},
-      {"compile option", "dump " + Quoted(FORM_STREAM_PATH) + " --stream x", "not expected", 2},
+      {"compile option", "dump " + Quoted(FORM_STREAM_PATH) + " --stream x", "formc: --stream is not an option of dump",
+       2},
       {"-o given twice", "dump " + Quoted(FORM_STREAM_PATH) + " -o a -o b", "formc: -o is given 2 times", 2},
       {"output that is a folder", "dump " + Quoted(FORM_STREAM_PATH) + " -o " + Quoted(dir_), "it is a folder", 1},
   };

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -351,6 +353,77 @@ TEST(FormParser, RefusesAStoredFormOverItsLimitAtThePlaceItPassesIt) {
         0u)
         << e.what();
   }
+}
+
+// The size the description counts toward the stored form's limit is the
+// size written, for a value of every kind the text can give.
+TEST(FormParser, CountsEveryValueKindAtTheSizeItIsWritten) {
+  const char* const values[] = {
+      "5",
+      "-129",
+      "100000",
+      "4294967296",
+      "int8 5",
+      "int16 5",
+      "int32 5",
+      "int64 5",
+      "currency 1.5",
+      "'text'",
+      "''",
+      "'\xC3\xBC'",
+      "string 'x'",
+      "long 'x'",
+      "utf8 'x'",
+      "wide 'hi'",
+      "[a, bc]",
+      "[]",
+      "True",
+      "False",
+      "nil",
+      "bsSingle",
+      "ident 'nil'",
+      "{0A0B}",
+      "{}",
+      "single {0000803F}",
+      "date {000000000040E540}",
+      "extended {0000000000000080FF3F}",
+      "(1 int16 2 ('x' [a]) ())",
+      "()",
+      "bitmap '../resources/robot.bmp'",
+  };
+  const std::size_t bare = gui::stream::WriteStream(StoredObject{"TA", "A", {}, {}}).size();
+  std::set<gui::stream::Tag> kinds;
+  const std::string long_text = "'" + std::string(300, 'l') + "'";
+  std::vector<std::string> texts(std::begin(values), std::end(values));
+  texts.push_back(long_text);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const StoredObject root = formc::ParseForm("object A: TA\n  P = " + text + "\nend\n", "t.form", kUnitDir);
+    ASSERT_EQ(root.properties.size(), 1u);
+    const Value& value = root.properties[0].value;
+    kinds.insert(value.tag);
+    for (const Value& item : value.items) kinds.insert(item.tag);
+    // The property's name: its length byte and "P".
+    EXPECT_EQ(gui::stream::WriteStream(root).size() - bare, 2 + gui::stream::StoredSize(value));
+  }
+  // Every kind but the two no description gives (Null, Collection).
+  EXPECT_EQ(kinds.size(), 21u - 2u);
+}
+
+// A stored form of exactly the most a stream may take is compiled; one
+// byte more is refused.
+TEST(FormParser, AcceptsAStoredFormOfExactlyItsLimit) {
+  // A long string: its size in the stream grows one byte with each byte.
+  auto form = [](std::size_t text_bytes) {
+    return "object A: TA\n  Text = '" + std::string(text_bytes, 'x') + "'\nend\n";
+  };
+  constexpr std::size_t kSome = 1000;
+  const std::size_t base = gui::stream::WriteStream(formc::ParseForm(form(kSome), "t.form", ".")).size() - kSome;
+  const std::size_t most = gui::stream::kMaxStreamBytes - base;
+  StoredObject root;
+  ASSERT_NO_THROW(root = formc::ParseForm(form(most), "t.form", "."));
+  EXPECT_EQ(gui::stream::WriteStream(root).size(), gui::stream::kMaxStreamBytes);
+  EXPECT_THROW(formc::ParseForm(form(most + 1), "t.form", "."), formc::ParseError);
 }
 
 TEST(FormParser, AcceptsNestingUpToItsLimit) { EXPECT_NO_THROW(formc::ParseForm(Nested(65), "t.form", kUnitDir)); }

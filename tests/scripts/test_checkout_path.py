@@ -8,8 +8,11 @@ object, and the stored form to the same stream; a path with a character
 CMake cannot take (a double quote, a # and the like) stops every command at
 once, naming it, before anything is built.
 
-Clones the committed state of this checkout (git clone); builds formc and
-the Win64 parts that hold resource scripts, not everything. Compares the
+Clones the committed state of this checkout (git clone). In the first
+folder it builds what scripts/build.sh builds, with build.sh itself: first
+what a run or a release builds (--for-run), after which the host build
+installs whole (its man page too), then everything. In the other shapes it
+builds formc and the Win64 parts that hold resource scripts. Compares the
 program file with this checkout's own build when there is one.
 Run with python3 tests/scripts/test_checkout_path.py.
 """
@@ -52,18 +55,18 @@ class CheckoutPath(unittest.TestCase):
     def test_spaces_quotes_and_other_letters(self):
         repo = clone(os.path.join(self.tmp, FOLDER, "repo"))
         steps = [
-            ["cmake", "--preset", "host"],
-            ["cmake", "--build", "--preset", "host", "--target", "formc"],
-            ["cmake", "--preset", "win64"],
-            # Every resource script: the program's, the back end tests' (with
-            # include paths) and the floor program's.
-            ["cmake", "--build", "--preset", "win64", "--target", "win64_test", "gui_win32_tests", "bench_floor"],
+            # What run.sh and release.sh build, then install from it.
+            ["scripts/build.sh", "--for-run"],
+            ["cmake", "--install", "build/host", "--prefix", os.path.join(self.tmp, FOLDER, "installed")],
+            # Every target, as scripts/build.sh builds them.
+            ["scripts/build.sh"],
             ["ctest", "--preset", "win64", "-R", "^program_file$"],
         ]
         for step in steps:
             with self.subTest(" ".join(step)):
                 done = run(step, repo, 900)
                 self.assertEqual(done.returncode, 0, done.stdout[-3000:])
+        self.assertTrue(os.path.isfile(os.path.join(self.tmp, FOLDER, "installed", "share", "man", "man1", "formc.1")))
         program = os.path.join(repo, "build", "win64", "app", "win64_test.exe")
         # formc from there, on files there: the program's form back to text
         # and compiled again gives the stream the build made.

@@ -35,8 +35,8 @@ class Release(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="release-test-")
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
 
-    def release(self, folder, **env):
-        done = subprocess.run([os.path.join(ROOT, "scripts", "release.sh"), "--output", folder], cwd=ROOT,
+    def release(self, folder, cwd=ROOT, **env):
+        done = subprocess.run([os.path.join(ROOT, "scripts", "release.sh"), "--output", folder], cwd=cwd,
                               env=dict(os.environ, **env), stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               timeout=1800)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
@@ -48,13 +48,16 @@ class Release(unittest.TestCase):
         first, second = os.path.join(self.tmp, "first"), os.path.join(self.tmp, "second")
         self.release(first)
         # Later (a zip file's clock ticks every 2 s), in another time zone,
-        # with another umask: none of it may reach the bytes.
+        # with another umask, named from another folder: none of it may
+        # reach the bytes, and the folder is the caller's.
         time.sleep(2.5)
         old_mask = os.umask(0o077)
         try:
-            self.release(second, TZ="Asia/Tokyo")
+            self.release("second", cwd=self.tmp, TZ="Asia/Tokyo")
         finally:
             os.umask(old_mask)
+        for made in (os.path.join(second, name), os.path.join(second, "SHA256SUMS")):
+            self.assertEqual(os.stat(made).st_mode & 0o777, 0o644, made)
         self.assertEqual(git_status(), before, "the release changed what git sees")
         self.assertEqual(sorted(os.listdir(first)), sorted([name, "SHA256SUMS"]))
         with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
@@ -72,6 +75,46 @@ class Release(unittest.TestCase):
             self.assertEqual(hashlib.sha256(packed).hexdigest(), hashlib.sha256(built).hexdigest(),
                              "the program file is not the build's")
             self.assertIn(version, z.read("README.txt").decode())
+
+    def test_a_wrong_command_line_or_output_folder_is_named_before_any_build(self):
+        # A clone of its own: nothing built there yet, so anything built shows.
+        repo = os.path.join(self.tmp, "repo")
+        subprocess.run(["git", "clone", "--quiet", ROOT, repo], check=True)
+        a_file = os.path.join(self.tmp, "a-file")
+        with open(a_file, "w") as f:
+            f.write("not a folder")
+        cases = [
+            (["--bogus"], 2, "release: unknown option --bogus"),
+            (["--output"], 2, "release: --output takes a folder"),
+            (["--output", "a", "--output", "b"], 2, "release: --output is given twice"),
+            (["--output", a_file], 1, "release: --output %s is a file, not a folder" % a_file),
+            (["--output", os.path.join(a_file, "dist")], 1, "cannot be made: %s is a file, not a folder" % a_file),
+            (["--output", "/proc/dist"], 1, "cannot be made: /proc is a folder this user cannot write in"),
+        ]
+        for args, status, fragment in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([os.path.join(repo, "scripts", "release.sh"), *args], cwd=self.tmp,
+                                      stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, status, done.stdout + done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+                self.assertTrue(done.stderr.startswith(fragment) or fragment in done.stderr, done.stderr)
+                self.assertFalse(os.path.exists(os.path.join(repo, "build")), "it began to build")
+
+    def test_the_archive_writer_names_a_fault_in_one_line(self):
+        a_file = os.path.join(self.tmp, "a-file")
+        with open(a_file, "w") as f:
+            f.write("not a folder")
+        program = os.path.join(self.tmp, "program.exe")
+        with open(program, "wb") as f:
+            f.write(b"MZ")
+        done = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "release_archive.py"), "--version",
+                               "1.0.0", "--time", "0", "--program", program, "--output",
+                               os.path.join(a_file, "dist")], capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+        self.assertTrue(done.stderr.startswith("release: cannot write the release: "), done.stderr)
+        self.assertNotIn("Traceback", done.stderr)
 
     def test_the_release_folder_of_the_checkout_is_out_of_git(self):
         # scripts/release.sh writes to dist/ when no folder is given.

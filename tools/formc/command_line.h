@@ -1,5 +1,6 @@
 #pragma once
-// formc's command line: what it asks for, read by CLI11, and the help text.
+// formc's command line: what it asks for, read as getopt_long reads one,
+// and the help text.
 
 #include <stdexcept>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "tools/formc/text.h"
 
@@ -70,33 +72,41 @@ class SignalsHeld {
 // The temporary files that exist, for the signal handler: all it may touch.
 // An output registers its own while the signals are held.
 constexpr std::size_t kMaxTemporaries = 8;
-std::atomic<const char*> g_temporaries[kMaxTemporaries];
-static_assert(std::atomic<const char*>::is_always_lock_free, "the signal handler reads these");
+std::atomic<const OutputFile::Temporary*> g_temporaries[kMaxTemporaries];
+static_assert(std::atomic<const OutputFile::Temporary*>::is_always_lock_free, "the signal handler reads these");
 
-void Register(const char* path) {
+void Register(const OutputFile::Temporary* temporary) {
   for (auto& slot : g_temporaries) {
-    const char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, path)) return;
+    const OutputFile::Temporary* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, temporary)) return;
   }
   throw std::logic_error("more temporary files at once than formc keeps track of");
 }
 
-void Unregister(const char* path) {
+void Unregister(const OutputFile::Temporary* temporary) {
   for (auto& slot : g_temporaries) {
-    const char* expected = path;
+    const OutputFile::Temporary* expected = temporary;
     slot.compare_exchange_strong(expected, nullptr);
   }
 }
 
 extern "C" void RemoveTemporariesAndEnd(int signal) {
+  // Through the folder each was made in, wherever it is now.
   for (auto& slot : g_temporaries) {
-    if (const char* path = slot.load()) ::unlink(path);
+    if (const OutputFile::Temporary* temporary = slot.load()) ::unlinkat(temporary->folder, temporary->name, 0);
   }
   // Ended by the signal itself, so that whoever waits sees why.
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   ::sigaction(signal, &standard, nullptr);
   ::raise(signal);
+}
+
+StepHook g_step_hook = nullptr;
+
+// The tests' hook at `step`: an error number to fail with, else 0.
+int AtStep(const char* step, const std::string& target_name) {
+  return g_step_hook != nullptr ? g_step_hook(step, target_name) : 0;
 }
 
 // A name in the system's table of open files (/proc/PID/fd/N, which
@@ -107,11 +117,14 @@ int DescriptorNamed(const std::filesystem::path& path) {
   struct statfs system {};
   if (::statfs(folder.c_str(), &system) != 0 || system.f_type != PROC_SUPER_MAGIC) return -1;
   struct stat at {};
-  struct stat own {};
-  if (folder.filename() != "fd" || ::stat(folder.c_str(), &at) != 0 || ::stat("/proc/self/fd", &own) != 0 ||
-      at.st_dev != own.st_dev || at.st_ino != own.st_ino) {
-    return -2;
+  if (folder.filename() != "fd" || ::stat(folder.c_str(), &at) != 0) return -2;
+  // The process's table, or its thread's: one table, two folders.
+  bool own = false;
+  for (const char* table : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+    struct stat info {};
+    own = own || (::stat(table, &info) == 0 && at.st_dev == info.st_dev && at.st_ino == info.st_ino);
   }
+  if (!own) return -2;
   const std::string name = path.filename().string();
   if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) return -2;
   return std::stoi(name);
@@ -142,55 +155,84 @@ std::filesystem::path FinalTarget(const std::filesystem::path& path, const std::
   }
 }
 
-// A hidden name beside `target` for formc's own files, for mkostemp:
-// ".NAME.XXXXXX", NAME cut short where the whole would pass the longest name
-// the folder takes.
-std::string HiddenPattern(const std::filesystem::path& folder, const std::string& target_name) {
-  long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+// A hidden name beside `target_name` for formc's own files: ".NAME.XXXXXX",
+// NAME cut short where the whole would pass the longest name the folder
+// takes, XXXXXX drawn at random.
+std::string HiddenName(int folder, const std::string& target_name) {
+  long longest = ::fpathconf(folder, _PC_NAME_MAX);
   if (longest <= 0) longest = NAME_MAX;
   constexpr std::size_t kAround = 8;  // the dot before, ".XXXXXX" after
   const std::size_t room =
       static_cast<std::size_t>(longest) > kAround ? static_cast<std::size_t>(longest) - kAround : 0;
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    const auto seed =
+        static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^ static_cast<std::uint64_t>(::clock());
+    for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (8 * i));
+  }
   std::string hidden = ".";
   hidden.append(target_name, 0, room);
-  hidden += ".XXXXXX";
-  return (folder / hidden).string();
+  hidden += '.';
+  for (const unsigned char byte : random) hidden += kLetters[byte % (sizeof kLetters - 1)];
+  return hidden;
 }
 
-// A file of a unique hidden name beside `target`, made by formc alone (with
+// A file of a unique hidden name in `folder`, made by formc alone (with
 // O_EXCL: a name that exists, a link too, is never opened). Returns its
 // descriptor and puts its name in `made`; -1 with errno on failure.
-int MakeHiddenFile(const std::filesystem::path& folder, const std::string& target_name, std::string& made) {
-  made = HiddenPattern(folder, target_name);
-  return ::mkostemp(made.data(), O_CLOEXEC);
+int MakeHiddenFile(int folder, const std::string& target_name, std::string& made) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    made = HiddenName(folder, target_name);
+    const int fd = ::openat(folder, made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
-// Writes all of `bytes` to `fd`; false with errno on failure.
-bool WriteAllTo(int fd, std::string_view bytes) {
+// Writes all of `bytes` to `fd` (at `offset`, when given); false with errno
+// on failure.
+bool WriteAllTo(int fd, std::string_view bytes, off_t offset = -1) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written =
+        offset < 0 ? ::write(fd, bytes.data(), bytes.size()) : ::pwrite(fd, bytes.data(), bytes.size(), offset);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (offset >= 0) offset += written;
   }
   return true;
 }
 
-// Copies the whole of the file open at `from` (from its start) over the
-// file open at `to`, which ends where the copy does. False with errno.
-bool CopyOver(int from, int to) {
-  if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0) return false;
+// Copies the whole of the file open at `from` over the start of the file
+// open at `to`. Asks the tests' hook half-way through, as "write in place"
+// for `target_name` when given. False with errno.
+bool CopyOver(int from, int to, const std::string* target_name = nullptr) {
+  struct stat info {};
+  if (::fstat(from, &info) != 0) return false;
+  const off_t half = info.st_size / 2;
   char buffer[1 << 16];
-  off_t size = 0;
+  off_t at = 0;
+  bool asked = target_name == nullptr;
   while (true) {
-    const ssize_t got = ::read(from, buffer, sizeof buffer);
+    const std::size_t want =
+        !asked && at < half ? std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(half - at)) : sizeof buffer;
+    const ssize_t got = ::pread(from, buffer, want, at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    if (!WriteAllTo(to, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
-    size += got;
+    if (!WriteAllTo(to, std::string_view(buffer, static_cast<std::size_t>(got)), at)) return false;
+    at += got;
+    if (!asked && at >= half) {
+      asked = true;
+      if (const int error = AtStep("write in place", *target_name); error != 0) {
+        errno = error;
+        return false;
+      }
+    }
   }
-  return ::ftruncate(to, size) == 0;
+  return true;
 }
 
 }  // namespace
@@ -265,6 +307,16 @@ std::vector<std::uint8_t> ReadInput(const std::string& path, std::size_t limit, 
   if (::fstat(STDIN_FILENO, &info) != 0) fail(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) fail("it is a folder");
   if (read != nullptr) *read = {"-", IdentityOf(info)};
+  if (S_ISREG(info.st_mode)) {
+    // A file (formc ... < file): what is left of it is known before a byte
+    // is read, as for a file named.
+    const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    const auto left = static_cast<std::uintmax_t>(info.st_size - (at > 0 ? at : 0));
+    if (left > limit) {
+      fail("it holds " + std::to_string(left) + " bytes, more than the " + std::to_string(limit) + " allowed");
+    }
+  }
+  // A pipe or a terminal: refused as soon as a read passes the limit.
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[1 << 16];
   while (true) {
@@ -317,78 +369,100 @@ OutputFile::OutputFile(std::filesystem::path name) : name_(std::move(name)) {
     refuse(why);
   }
   if (!target_.has_filename()) refuse("its link names a folder, not a file");
-  if (existed_) {
-    // A link the system resolves otherwise than its text reads.
-    struct stat at_target {};
-    if (::lstat(target_.c_str(), &at_target) != 0 || IdentityOf(at_target) != IdentityOf(info)) {
-      refuse("its link cannot be followed to the file");
-    }
-    old_ = info;
-    identity_ = IdentityOf(info);
-  }
-  const std::filesystem::path parent = target_.has_parent_path() ? target_.parent_path() : ".";
-  if (!existed_) {
-    struct stat folder {};
-    if (::stat(parent.c_str(), &folder) == 0) identity_ = IdentityOf(folder);
-    identity_.name = target_.filename().string();
-  }
-  // Made and noted for the signal handler in one step, last: nothing after
-  // it can fail and leave the file behind.
-  const SignalsHeld held;
-  std::string made;
-  const int fd = MakeHiddenFile(parent, target_.filename().string(), made);
-  if (fd < 0) {
-    const int error = errno;
-    refuse("cannot create a file in " + Quoted(parent.string()) + ": " + std::strerror(error));
+  folder_ = target_.has_parent_path() ? target_.parent_path() : ".";
+  target_name_ = target_.filename().string();
+  folder_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (const int error = errno; folder_fd_ < 0) {
+    refuse("cannot create a file in " + Quoted(folder_.string()) + ": " + std::strerror(error));
   }
   try {
-    temporary_ = made;
-    Register(temporary_.c_str());
+    if (existed_) {
+      // A link the system resolves otherwise than its text reads.
+      struct stat at_target {};
+      if (::fstatat(folder_fd_, target_name_.c_str(), &at_target, AT_SYMLINK_NOFOLLOW) != 0 ||
+          IdentityOf(at_target) != IdentityOf(info)) {
+        refuse("its link cannot be followed to the file");
+      }
+      old_ = info;
+      identity_ = IdentityOf(info);
+    } else {
+      struct stat folder {};
+      if (::fstat(folder_fd_, &folder) == 0) identity_ = IdentityOf(folder);
+      identity_.name = target_name_;
+    }
+    // Made and noted for the signal handler in one step, last: nothing after
+    // it can fail and leave the file behind.
+    const SignalsHeld held;
+    std::string made;
+    const int fd = MakeHiddenFile(folder_fd_, target_name_, made);
+    if (fd < 0) {
+      const int error = errno;
+      refuse("cannot create a file in " + Quoted(folder_.string()) + ": " + std::strerror(error));
+    }
+    temporary_.folder = folder_fd_;
+    std::snprintf(temporary_.name, sizeof temporary_.name, "%s", made.c_str());
+    try {
+      Register(&temporary_);
+    } catch (...) {
+      ::close(fd);
+      ::unlinkat(folder_fd_, made.c_str(), 0);
+      temporary_.name[0] = '\0';
+      throw;
+    }
+    fd_ = fd;
   } catch (...) {
-    ::close(fd);
-    ::unlink(made.c_str());
+    ::close(folder_fd_);
     throw;
   }
-  fd_ = fd;
+  // What the umask leaves of rw-rw-rw-, as any new file of the person's.
   ::fchmod(fd_, NewFileMode());
 }
 
 OutputFile::~OutputFile() {
-  Forget();
+  RemoveTemporary();
   DropBackup();
+  if (target_fd_ >= 0) ::close(target_fd_);
+  if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
-void OutputFile::Forget() noexcept {
+void OutputFile::RemoveTemporary() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (temporary_.empty()) return;
+  if (temporary_.name[0] == '\0') return;
   const SignalsHeld held;
-  if (!committed_ || in_place_) ::unlink(temporary_.c_str());
-  Unregister(temporary_.c_str());
-  temporary_.clear();
+  ::unlinkat(folder_fd_, temporary_.name, 0);
+  Unregister(&temporary_);
+  temporary_.name[0] = '\0';
 }
 
 std::string OutputFile::Described() const {
   return name_ == kStandardOutput ? "the standard output" : Quoted(name_.string());
 }
 
+void OutputFile::Fail(const std::string& why) const { throw OutputError("cannot write " + Described() + ": " + why); }
+
 void OutputFile::Write(std::string_view bytes) {
   const int fd = IsStandardOutput() ? STDOUT_FILENO : fd_;
   auto fail = [&] {
     const int error = errno;
-    throw OutputError("cannot write " + Described() + ": " + std::strerror(error));
+    Fail(std::strerror(error));
   };
   if (!WriteAllTo(fd, bytes)) {
     if (IsStandardOutput() && errno == EPIPE) throw StandardOutputClosed();
     fail();
   }
   written_ = true;
+  size_ = bytes.size();
   if (IsStandardOutput()) return;
   if (existed_) {
     // The new file takes the old one's owner and group, then its mode (a
-    // change of owner clears the set-user-ID bit). Where the owner cannot be
-    // given, or other names share the file, it is written over in place.
-    if ((old_.st_uid != ::geteuid() || old_.st_gid != ::getegid()) && ::fchown(fd, old_.st_uid, old_.st_gid) != 0) {
+    // change of owner clears the set-user-ID bit). What it was given is
+    // looked at, not assumed: a folder's set-group-ID bit gives its own
+    // group. Where the owner cannot be given, or other names share the
+    // file, it is written over in place.
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) fail();
+    if ((made.st_uid != old_.st_uid || made.st_gid != old_.st_gid) && ::fchown(fd, old_.st_uid, old_.st_gid) != 0) {
       in_place_ = true;
     }
     if (::fchmod(fd, old_.st_mode & 07777) != 0) fail();
@@ -401,45 +475,38 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::CheckTarget() const {
   if (IsStandardOutput()) return;
-  auto refuse = [&](const std::string& why) { throw OutputError("cannot write " + Described() + ": " + why); };
   int descriptor = -1;
   if (FinalTarget(name_, Described(), descriptor) != target_ || descriptor != -1) {
-    refuse("its links changed while formc worked");
+    Fail("its links changed while formc worked");
+  }
+  // Its folder, by the name it was found by, is still the one the
+  // temporary file is in.
+  struct stat by_name {};
+  struct stat held {};
+  if (::stat(folder_.c_str(), &by_name) != 0 || ::fstat(folder_fd_, &held) != 0 ||
+      IdentityOf(by_name) != IdentityOf(held)) {
+    Fail("its folder " + Quoted(folder_.string()) + " was moved while formc worked");
   }
   struct stat now {};
-  const bool exists = ::lstat(target_.c_str(), &now) == 0;
+  const bool exists = ::fstatat(folder_fd_, target_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
   if (existed_ && (!exists || !S_ISREG(now.st_mode) || IdentityOf(now) != IdentityOf(old_))) {
-    refuse("it was replaced while formc worked");
+    Fail("it was replaced while formc worked");
   }
-  if (!existed_ && exists) refuse("it was made by something else while formc worked");
+  if (!existed_ && exists) Fail("it was made by something else while formc worked");
 }
 
-// The old bytes kept aside: another name for the old file when it is to be
-// replaced (free, and Restore puts that very file back), a copy when it is
-// to be written over in place or takes no other name.
-void OutputFile::KeepOldBytes() {
-  const std::filesystem::path parent = target_.has_parent_path() ? target_.parent_path() : ".";
-  const std::string target_name = target_.filename().string();
+// A copy of the old bytes beside the target, to write back in place or to
+// put in its place as it was.
+void OutputFile::CopyOldBytesAside() {
   auto fail = [&](int error) {
-    throw OutputError("cannot write " + Described() + ": cannot keep its old bytes aside in " +
-                      Quoted(parent.string()) + ": " + std::strerror(error));
+    Fail("cannot keep its old bytes aside in " + Quoted(folder_.string()) + ": " + std::strerror(error));
   };
-  if (!in_place_) {
-    std::string name;
-    if (const Descriptor placeholder{MakeHiddenFile(parent, target_name, name)}; placeholder.fd < 0) fail(errno);
-    // The name is formc's own: no one else makes files of that pattern.
-    ::unlink(name.c_str());
-    if (::link(target_.c_str(), name.c_str()) == 0) {
-      backup_ = name;
-      return;
-    }
-  }
   std::string made;
-  const Descriptor copy{MakeHiddenFile(parent, target_name, made)};
+  const Descriptor copy{MakeHiddenFile(folder_fd_, target_name_, made)};
   if (copy.fd < 0) fail(errno);
   backup_ = made;
-  const Descriptor old{::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  if (old.fd < 0 || !CopyOver(old.fd, copy.fd)) fail(errno);
+  const Descriptor old{::openat(folder_fd_, target_name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (old.fd < 0 || !CopyOver(old.fd, copy.fd) || ::fsync(copy.fd) != 0) fail(errno);
   if (!in_place_) {
     // What takes the file's place on Restore: as the file was.
     if (::fchmod(copy.fd, old_.st_mode & 07777) != 0) fail(errno);
@@ -447,57 +514,104 @@ void OutputFile::KeepOldBytes() {
   }
 }
 
-void OutputFile::WriteInPlace(const std::filesystem::path& from) {
-  const Descriptor source{::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  const Descriptor file{::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC)};
-  struct stat now {};
-  if (source.fd < 0 || file.fd < 0 || ::fstat(file.fd, &now) != 0) {
-    const int error = errno;
-    throw OutputError("cannot write " + Described() + ": " + std::strerror(error));
+void OutputFile::Prepare() {
+  if (!written_) throw std::logic_error("putting an output in place before writing it");
+  if (IsStandardOutput() || !existed_) return;
+  if (!in_place_) {
+    // Another name for the old file: free, and Restore puts that very file
+    // back. The name is formc's own: no one else makes files of that
+    // pattern.
+    std::string name;
+    if (const Descriptor placeholder{MakeHiddenFile(folder_fd_, target_name_, name)}; placeholder.fd >= 0) {
+      ::unlinkat(folder_fd_, name.c_str(), 0);
+      if (::linkat(folder_fd_, target_name_.c_str(), folder_fd_, name.c_str(), 0) == 0) {
+        backup_ = name;
+        return;
+      }
+    }
+    CopyOldBytesAside();
+    return;
   }
-  if (IdentityOf(now) != IdentityOf(old_)) throw OutputError("cannot write " + Described() + ": it was replaced");
-  if (!CopyOver(source.fd, file.fd) || ::fsync(file.fd) != 0) {
-    const int error = errno;
-    throw OutputError("cannot write " + Described() + ": " + std::strerror(error));
+  CopyOldBytesAside();
+  target_fd_ = ::openat(folder_fd_, target_name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat now {};
+  if (target_fd_ < 0 || ::fstat(target_fd_, &now) != 0) Fail(std::strerror(errno));
+  if (IdentityOf(now) != IdentityOf(old_)) Fail("it was replaced while formc worked");
+  // The room the new bytes take, reserved before the first is written, so
+  // that a full disk stops the run before the file changes; its size stays
+  // as it is until every output is in place.
+  if (size_ > 0) {
+    int error = AtStep("reserve", target_name_);
+    if (error == 0 && ::fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0) error = errno;
+    if (error == EOPNOTSUPP || error == ENOSYS) {
+      Fail(
+          "it is written over in place (it has other names, or an owner or group formc cannot give a new file), "
+          "and its file system cannot reserve the room first");
+    }
+    if (error != 0) Fail(std::string("cannot reserve its room: ") + std::strerror(error));
   }
 }
 
-void OutputFile::Commit() {
-  if (!written_) throw std::logic_error("committing an output before writing it");
+void OutputFile::Place() {
   if (IsStandardOutput()) return;
-  if (existed_) KeepOldBytes();
   if (in_place_) {
-    WriteInPlace(temporary_);
-  } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    const int error = errno;
-    throw OutputError("cannot write " + Described() + ": " + std::strerror(error));
+    const Descriptor source{::openat(folder_fd_, temporary_.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (source.fd < 0) Fail(std::strerror(errno));
+    touched_ = true;
+    if (!CopyOver(source.fd, target_fd_, &target_name_) || ::fsync(target_fd_) != 0) Fail(std::strerror(errno));
+  } else {
+    int error = AtStep("rename", target_name_);
+    // A new file never replaces one made meanwhile.
+    if (error == 0 && ::renameat2(folder_fd_, temporary_.name, folder_fd_, target_name_.c_str(),
+                                  existed_ ? 0 : RENAME_NOREPLACE) != 0) {
+      error = errno;
+      if (error == EINVAL && !existed_ &&
+          ::renameat(folder_fd_, temporary_.name, folder_fd_, target_name_.c_str()) == 0) {
+        error = 0;
+      }
+    }
+    if (error == EEXIST) Fail("it was made by something else while formc worked");
+    if (error != 0) Fail(std::strerror(error));
+    touched_ = true;
+    // The temporary file is the target now: the signal handler leaves it.
+    const SignalsHeld held;
+    Unregister(&temporary_);
+    temporary_.name[0] = '\0';
   }
-  committed_ = true;
-  Forget();
+  placed_ = true;
+  if (const int error = AtStep("placed", target_name_); error != 0) Fail(std::strerror(error));
+}
+
+void OutputFile::Settle() {
+  if (!in_place_ || !placed_) return;
+  if (static_cast<off_t>(size_) < old_.st_size && ::ftruncate(target_fd_, static_cast<off_t>(size_)) != 0) {
+    Fail(std::strerror(errno));
+  }
 }
 
 std::string OutputFile::Restore() noexcept {
-  if (IsStandardOutput() || !committed_) return "";
+  if (IsStandardOutput() || !touched_) return "";
   std::string failed;
-  try {
-    if (!existed_) {
-      if (::unlink(target_.c_str()) != 0) failed = std::strerror(errno);
-    } else if (in_place_) {
-      WriteInPlace(backup_);
-    } else if (::rename(backup_.c_str(), target_.c_str()) == 0) {
-      backup_.clear();
-    } else {
+  if (!existed_) {
+    if (::unlinkat(folder_fd_, target_name_.c_str(), 0) != 0) failed = std::strerror(errno);
+  } else if (in_place_) {
+    const Descriptor old{::openat(folder_fd_, backup_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+    if (old.fd < 0 || !CopyOver(old.fd, target_fd_) || ::ftruncate(target_fd_, old_.st_size) != 0 ||
+        ::fsync(target_fd_) != 0) {
       failed = std::strerror(errno);
     }
-  } catch (const std::exception& e) {
-    failed = e.what();
+  } else if (::renameat(folder_fd_, backup_.c_str(), folder_fd_, target_name_.c_str()) == 0) {
+    backup_.clear();
+  } else {
+    failed = std::strerror(errno);
   }
-  committed_ = false;
+  touched_ = false;
+  placed_ = false;
   if (failed.empty()) return "";
   std::string message = "could not give " + Described() + " its old bytes back (" + failed + ")";
   if (!backup_.empty()) {
     // Kept where the message says, for the person to put back.
-    message += "; they are in " + Quoted(backup_.string());
+    message += "; they are in " + Quoted((folder_ / backup_).string());
     backup_.clear();
   }
   return message;
@@ -505,11 +619,11 @@ std::string OutputFile::Restore() noexcept {
 
 void OutputFile::DropBackup() noexcept {
   if (backup_.empty()) return;
-  ::unlink(backup_.c_str());
+  ::unlinkat(folder_fd_, backup_.c_str(), 0);
   backup_.clear();
 }
 
-void WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outputs) {
+int WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outputs) {
   for (const auto& [file, bytes] : outputs) {
     if (!file->IsStandardOutput()) file->Write(bytes);
   }
@@ -519,19 +633,45 @@ void WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outpu
     if (file->IsStandardOutput()) file->Write(bytes);
   }
   const SignalsHeld held;
-  for (const auto& [file, bytes] : outputs) file->CheckTarget();
-  std::size_t done = 0;
-  try {
-    for (; done < outputs.size(); ++done) outputs[done].first->Commit();
-  } catch (const OutputError& e) {
-    std::string message = e.what();
-    while (done > 0) {
-      if (const std::string failed = outputs[--done].first->Restore(); !failed.empty()) message += "; " + failed;
-    }
+  auto drop_backups = [&] {
     for (const auto& [file, bytes] : outputs) file->DropBackup();
+  };
+  try {
+    for (const auto& [file, bytes] : outputs) file->CheckTarget();
+    for (const auto& [file, bytes] : outputs) file->Prepare();
+  } catch (...) {
+    drop_backups();  // no target changed yet
+    throw;
+  }
+  try {
+    for (const auto& [file, bytes] : outputs) file->Place();
+    for (const auto& [file, bytes] : outputs) file->Settle();
+  } catch (const std::exception& e) {
+    // Every output that changed, the one that failed part-way too.
+    std::string message = e.what();
+    for (auto output = outputs.rbegin(); output != outputs.rend(); ++output) {
+      if (const std::string failed = output->first->Restore(); !failed.empty()) message += "; " + failed;
+    }
+    drop_backups();
     throw OutputError(message);
   }
-  for (const auto& [file, bytes] : outputs) file->DropBackup();
+  drop_backups();
+  // A signal that came meanwhile waited; the run is done, so it is taken
+  // here and reported, not acted on.
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  int came = 0;
+  for (const int signal : SignalsHeld::kEnding) {
+    if (sigismember(&pending, signal) == 1) {
+      sigset_t one;
+      sigemptyset(&one);
+      sigaddset(&one, signal);
+      const timespec now{};
+      if (::sigtimedwait(&one, nullptr, &now) == signal && came == 0) came = signal;
+    }
+  }
+  return came;
 }
 
 void RemoveTemporariesOnSignals() {
@@ -546,5 +686,7 @@ void RemoveTemporariesOnSignals() {
     ::sigaction(signal, &handler, nullptr);
   }
 }
+
+void SetStepHookForTests(StepHook hook) { g_step_hook = hook; }
 
 }  // namespace formc

@@ -106,8 +106,7 @@ int Compile(const formc::CommandLine& line) {
       written.emplace_back(output.file.get(), cpp);
     }
   }
-  formc::WriteAll(written);
-  return 0;
+  return formc::WriteAll(written);
 }
 
 int Dump(const formc::CommandLine& line) {
@@ -121,15 +120,13 @@ int Dump(const formc::CommandLine& line) {
     RefuseToReplace(outputs, read, "stored form");
     text = formc::PrintForm(formc::FindStoredForm(bytes, formc::DescribeInput(line.input), line.form_name).root);
   }
-  formc::WriteAll({{outputs.front().file.get(), text}});
-  return 0;
+  return formc::WriteAll({{outputs.front().file.get(), text}});
 }
 
 // Help or version text, on the standard output.
 int Print(const std::string& text) {
   formc::OutputFile out{std::string(formc::kStandardStream)};
-  formc::WriteAll({{&out, text}});
-  return 0;
+  return formc::WriteAll({{&out, text}});
 }
 
 }  // namespace
@@ -149,12 +146,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    int signal = 0;  // one that came while the outputs took their places
     switch (line.action) {
-      case formc::CommandLine::Action::kHelp: return Print(formc::HelpText());
-      case formc::CommandLine::Action::kVersion: return Print(formc::VersionText());
-      case formc::CommandLine::Action::kCompile: return Compile(line);
-      case formc::CommandLine::Action::kDump: return Dump(line);
+      case formc::CommandLine::Action::kHelp: signal = Print(formc::HelpText()); break;
+      case formc::CommandLine::Action::kVersion: signal = Print(formc::VersionText()); break;
+      case formc::CommandLine::Action::kCompile: signal = Compile(line); break;
+      case formc::CommandLine::Action::kDump: signal = Dump(line); break;
     }
+    // Too late to stop: every output is in place, and the status says so.
+    if (signal != 0) {
+      std::fprintf(stderr,
+                   "formc: %s came while the outputs took their places; the run finished, every output written\n",
+                   signal == SIGINT    ? "SIGINT"
+                   : signal == SIGTERM ? "SIGTERM"
+                                       : "SIGHUP");
+    }
+    return 0;
   } catch (const formc::StandardOutputClosed&) {
     // Its reader has all it wanted (formc dump X | head -1): no message, and
     // the end a program killed by SIGPIPE has, once every temporary file is

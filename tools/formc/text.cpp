@@ -14,20 +14,46 @@ std::size_t SequenceLength(unsigned char lead) {
   return 0;
 }
 
+// A character a terminal shows as itself on the line: not a control, not one
+// that ends the line or turns the text's direction.
+bool ShownAsItself(char32_t c) {
+  if (c < 0xA0) return c >= 0x20 && c < 0x7F;
+  return !(c == 0x2028 || c == 0x2029 || (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF);
+}
+
 std::string EscapedExcept(std::string_view text, char quote) {
   std::string out;
-  for (const char c : text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
     if (c == quote || c == '\\') {
       out += '\\';
       out += c;
-    } else if (byte >= 0x20 && byte < 0x7F) {
+      ++at;
+      continue;
+    }
+    // Well-formed UTF-8 of a visible character as written, so that a name
+    // in a message can be pasted back as it is.
+    const std::size_t length = SequenceLength(byte);
+    if (length > 1 && length <= text.size() - at &&
+        FindInvalidUtf8(text.substr(at, length)) == std::string_view::npos) {
+      std::size_t next = at;
+      if (ShownAsItself(DecodeUtf8(text, next))) {
+        out.append(text.substr(at, next - at));
+        at = next;
+        continue;
+      }
+    }
+    if (byte >= 0x20 && byte < 0x7F) {
       out += c;
     } else {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
       out += escaped;
     }
+    ++at;
   }
   return out;
 }

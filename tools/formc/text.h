@@ -2,7 +2,8 @@
 // Text: UTF-8, the encoding of the form text and of the strings in a stored
 // form; and text from the input shown in a message, where a file name, a
 // name or a stray character may hold any bytes and the message must still
-// print whole, on one line, in plain ASCII.
+// print whole, on one line: well-formed UTF-8 of a visible character as it
+// is, every other byte escaped.
 
 #include <cstddef>
 #include <string>
@@ -22,12 +23,13 @@ void AppendUtf8(std::string& out, char32_t c);
 inline bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
-// `text` with a backslash doubled and every byte that is not printable
-// ASCII as \xNN.
+// `text` with a backslash doubled, printable ASCII and visible characters in
+// well-formed UTF-8 as they are, every other byte as \xNN.
 std::string Escaped(std::string_view text);
 
-// `text` in single quotes; printable ASCII as it is, a quote or backslash
-// after a backslash, every other byte as \xNN.
+// `text` in single quotes; printable ASCII and visible characters in
+// well-formed UTF-8 as they are, a quote or backslash after a backslash,
+// every other byte (a control, a line or direction mark) as \xNN.
 std::string Quoted(std::string_view text);
 
 // One character of the input (a Unicode code point) as a message shows it:
