@@ -9,7 +9,8 @@
 // control Enter presses, which control has the focus, what a click and Space
 // do (InputRules), a memo's scroll bars, the sizes scaled for the screen's
 // pixels per inch. Up the seam come events: what the person or the system did
-// (a click, an activation and a deactivation, the end of the session). A back
+// (a click, an activation and a deactivation, a move of a window, a change of
+// screen or of text size, the end of the session). A back
 // end maps the descriptions to its window system in one place, reports events
 // through the sinks it was given, keeps no rule of its own about either, and
 // never sees a core class. Controls are named by their position among their
@@ -51,6 +52,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,6 +187,11 @@ class FormEvents {
   // monitor, or the screen's scale changed); `suggested` is where the window
   // system would put it, frame included, in screen pixels.
   virtual void PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept = 0;
+  // The window moved or changed its size (the person, the system or the
+  // program did it): `frame` is its outer bounds on the screen now.
+  virtual void PlaceChanged(const Bounds& frame) noexcept = 0;
+  // The system's message font changed (the person's text size, or its metrics).
+  virtual void TextSizeChanged() noexcept = 0;
 
  protected:
   ~FormEvents() = default;
@@ -250,10 +257,21 @@ class FormPeer : public ControlPeer {
   virtual int PixelsPerInch() const = 0;
   // The part of that screen a window may take (without the taskbar), in screen pixels.
   virtual Bounds WorkArea() const = 0;
-  // The layout is now made for `pixels_per_inch` (below the screen's when the
-  // window is scaled down to fit it): the controls' font follows it, and the
-  // window's icons follow the screen the window is on.
-  virtual void SetLayoutPixelsPerInch(int pixels_per_inch) = 0;
+  // The client area's size, as the window system made it.
+  virtual Size ClientSize() const = 0;
+  // The em of the system's message font made for a screen of
+  // `pixels_per_inch`, in pixels (12 for Windows' own font at 96).
+  virtual int MessageFontHeight(int pixels_per_inch) const = 0;
+  // Place and size at once, frame included, in screen pixels: one move.
+  virtual void SetFrameBounds(const Bounds& frame) = 0;
+  // The layout is now made for `layout_pixels_per_inch` (above the screen's
+  // for a larger text, below it when the window is scaled down to fit): the
+  // controls' font is the system's message font made afresh for
+  // `font_pixels_per_inch`, and the window's icons follow the screen the
+  // window is on.
+  virtual void SetLayoutPixelsPerInch(int layout_pixels_per_inch, int font_pixels_per_inch) = 0;
+  // Every control's bounds at once, by position, as one change of the window.
+  virtual void PlaceControls(std::span<const Bounds> bounds) = 0;
   // The native control `control` describes, on this window, at the next
   // position; it reports to `events`.
   virtual std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) = 0;

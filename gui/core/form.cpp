@@ -44,6 +44,7 @@ const ClassInfo& TForm::StaticClass() {
 }
 
 TForm::~TForm() {
+  placed_.clear();
   // The controls' native windows go before the form's own.
   DestroyComponents();
   window_ = nullptr;
@@ -85,10 +86,11 @@ void TForm::CreateWindowAndControls(Backend& backend) {
 void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, Size screen) {
   FormPeer& window = *window_;
   const Bounds work = window.WorkArea();
+  const int text = TextPixelsPerInchFor(screen_pixels_per_inch);
   const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, window.FrameThickness(),
-                                          Size{work.width, work.height}, screen_pixels_per_inch);
-  window.SetLayoutPixelsPerInch(layout);
-  if (layout != PixelsPerInch()) Rescale(layout);
+                                          Size{work.width, work.height}, text);
+  window.SetLayoutPixelsPerInch(layout, FontPixelsPerInch(layout, screen_pixels_per_inch, text));
+  if (layout != PixelsPerInch()) TControl::Rescale(layout);
   const Size frame = window.FrameSize();
   if (centred) place = CentredOn(screen, frame);
   if (!Inside(work, place, frame)) {
@@ -98,25 +100,75 @@ void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, S
     }
     place = MovedInside(work, place, frame);
   }
-  // Kept as the form's place: later changes of its size leave it there.
   if (place != Point{Left(), Top()}) MoveTo(place.left, place.top);
 }
 
-void TForm::Rescale(int pixels_per_inch) {
-  TControl::Rescale(pixels_per_inch);
-  for (std::size_t i = 0; i < ComponentCount(); ++i) {
-    if (auto* control = ComponentAs<TControl>(&Component(i)); control != nullptr && control->Peer() != nullptr) {
-      control->Rescale(pixels_per_inch);
-    }
+int TForm::TextPixelsPerInchFor(int pixels_per_inch) const {
+  return TextPixelsPerInch(pixels_per_inch, window_->MessageFontHeight(pixels_per_inch));
+}
+
+void TForm::LayOutControls(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch) {
+  FormPeer& window = *window_;
+  window.SetLayoutPixelsPerInch(layout_pixels_per_inch,
+                                FontPixelsPerInch(layout_pixels_per_inch, pixels_per_inch, text_pixels_per_inch));
+  // The window is already where it goes: only the scale is kept.
+  pixels_per_inch_ = layout_pixels_per_inch;
+  std::vector<Bounds> bounds;
+  bounds.reserve(placed_.size());
+  for (TControl* control : placed_) {
+    control->pixels_per_inch_ = layout_pixels_per_inch;
+    bounds.push_back(control->ScreenBounds());
   }
+  window.PlaceControls(bounds);
 }
 
 void TForm::PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept {
   if (window_ == nullptr) return;
   try {
+    // As Windows documents it: the suggestion taken as it is, in one move,
+    // even where it crosses the work area's edge (the person is dragging).
+    window_->SetFrameBounds(suggested);
+    PlaceChanged(suggested);
     // The layout comes from the stored one, never the last scaled one: no
     // rounding piles up. The window's pixels per inch are already the new ones.
-    FitToScreen(pixels_per_inch, {suggested.left, suggested.top}, false, {});
+    const int text = TextPixelsPerInchFor(pixels_per_inch);
+    const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, {}, window_->ClientSize(), text);
+    LayOutControls(layout, pixels_per_inch, text);
+  } catch (...) {
+    ReportFailure(*this);
+  }
+}
+
+void TForm::PlaceChanged(const Bounds& frame) noexcept {
+  // Recorded, not pushed back: the window is there already.
+  left_ = frame.left;
+  top_ = frame.top;
+}
+
+void TForm::TextSizeChanged() noexcept {
+  if (window_ == nullptr) return;
+  try {
+    FormPeer& window = *window_;
+    const int pixels_per_inch = window.PixelsPerInch();
+    const Bounds work = window.WorkArea();
+    const Size stored{ClientWidth(), ClientHeight()};
+    const int text = TextPixelsPerInchFor(pixels_per_inch);
+    const Size thickness = window.FrameThickness();
+    const int layout = FittingPixelsPerInch(stored, thickness, Size{work.width, work.height}, text);
+    const Size client = ScaledToScreen(stored, layout);
+    const Size frame{client.width + thickness.width, client.height + thickness.height};
+    Point place{Left(), Top()};
+    if (!Inside(work, place, frame)) place = MovedInside(work, place, frame);
+    Bounds bounds{place.left, place.top, frame.width, frame.height};
+    window.SetFrameBounds(bounds);
+    // A frame the new metrics made thicker than it was measured leaves a smaller client.
+    if (const Size got = window.ClientSize(); got != client) {
+      bounds.width += client.width - got.width;
+      bounds.height += client.height - got.height;
+      window.SetFrameBounds(bounds);
+    }
+    PlaceChanged(bounds);
+    LayOutControls(layout, pixels_per_inch, text);
   } catch (...) {
     ReportFailure(*this);
   }
@@ -139,6 +191,7 @@ void TForm::CreateControls(FormPeer& window) {
     description.input = InputRulesOf(description.tab_stop, child->Pressable());
     control.SetPeer(window.CreateControl(description, *child), pixels_per_inch);
     created.push_back(&control);
+    placed_.push_back(&control);
     input.push_back(description.input);
   }
   auto position = [&created](const TControl* control) -> std::optional<std::size_t> {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "gui/core/bitmap.h"
 #include "gui/core/controls.h"
@@ -69,9 +70,16 @@ class TForm : public TWinControl, public FormEvents {
   void Activated() noexcept override;
   void Deactivated(std::optional<std::size_t> focused) noexcept override;
   void FocusReturned() noexcept override;
-  // Lays the window out again from the stored layout for its new screen, at
-  // the place the window system suggests; a failure goes to the application.
+  // The window takes the bounds the window system suggests, exactly, and its
+  // controls are laid out again from the stored layout in the client area
+  // that leaves: at the new pixels per inch (grown for a larger text), or
+  // fewer where that client cannot hold them. A failure goes to the application.
   void PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept override;
+  // Left and Top follow the window: the window system owns its place.
+  void PlaceChanged(const Bounds& frame) noexcept override;
+  // Lays the window out again from the stored layout for the new text size,
+  // as at start-up but where the window is; a failure goes to the application.
+  void TextSizeChanged() noexcept override;
 
  protected:
   // The window's place on the screen is not scaled; its client area is.
@@ -86,13 +94,19 @@ class TForm : public TWinControl, public FormEvents {
   // moved inside the work area (centred in it, if centred) where it would
   // stick out.
   void FitToScreen(int screen_pixels_per_inch, Point place, bool centred, Size screen);
-  // Every place and size from the stored ones, at `pixels_per_inch`.
-  void Rescale(int pixels_per_inch);
+  // The pixels per inch the stored layout asks for on a screen of
+  // `pixels_per_inch`, with the system's text size.
+  int TextPixelsPerInchFor(int pixels_per_inch) const;
+  // The font and every control laid out from the stored layout at
+  // `layout_pixels_per_inch`, the controls moved at once.
+  void LayOutControls(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch);
   // Gives the focus to the control that had it last; a failure goes to the application.
   void RestoreFocus() noexcept;
 
   FormPeer* window_ = nullptr;  // the peer, as the window it is
-  bool active_ = false;         // between an activation and the next deactivation
+  // The controls with a native side, by their position on the window.
+  std::vector<TControl*> placed_;
+  bool active_ = false;  // between an activation and the next deactivation
   // The control, by its position on the window, that gets the focus when
   // the window is activated.
   std::optional<std::size_t> focus_;

@@ -25,17 +25,27 @@ Point MovedInside(const Bounds& area, Point place, Size frame) {
   return {axis(place.left, frame.width, area.left, area.width), axis(place.top, frame.height, area.top, area.height)};
 }
 
+namespace {
+
+// value * numerator / denominator, halves away from zero, for positive numerator and denominator.
+std::int64_t Ratio(std::int64_t value, std::int64_t numerator, std::int64_t denominator) {
+  const std::int64_t product = value * numerator;
+  return product >= 0 ? (product + denominator / 2) / denominator : -((-product + denominator / 2) / denominator);
+}
+
+int Narrowed(std::int64_t value) {
+  if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) {
+    throw Error("stored size: too large for a screen of this many pixels per inch");
+  }
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
 int ScaledToScreen(int value, int pixels_per_inch) {
   // A screen that reports no resolution is taken as the one layouts are made for.
   if (pixels_per_inch <= 0) pixels_per_inch = kDesignPixelsPerInch;
-  const std::int64_t product = std::int64_t{value} * pixels_per_inch;
-  const std::int64_t half = kDesignPixelsPerInch / 2;
-  const std::int64_t scaled =
-      product >= 0 ? (product + half) / kDesignPixelsPerInch : -((-product + half) / kDesignPixelsPerInch);
-  if (scaled > std::numeric_limits<int>::max() || scaled < std::numeric_limits<int>::min()) {
-    throw Error("stored size: too large for a screen of this many pixels per inch");
-  }
-  return static_cast<int>(scaled);
+  return Narrowed(Ratio(value, pixels_per_inch, kDesignPixelsPerInch));
 }
 
 Bounds ScaledToScreen(const Bounds& bounds, int pixels_per_inch) {
@@ -66,6 +76,18 @@ int FittingPixelsPerInch(Size client, Size frame_extra, Size area, int pixels_pe
     }
   }
   return low;
+}
+
+int TextPixelsPerInch(int pixels_per_inch, int font_height) {
+  if (pixels_per_inch <= 0) pixels_per_inch = kDesignPixelsPerInch;
+  const int design = ScaledToScreen(kDesignFontHeight, pixels_per_inch);
+  if (font_height <= design || design <= 0) return pixels_per_inch;
+  return Narrowed(Ratio(pixels_per_inch, font_height, design));
+}
+
+int FontPixelsPerInch(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch) {
+  if (text_pixels_per_inch <= 0 || layout_pixels_per_inch >= text_pixels_per_inch) return pixels_per_inch;
+  return std::max(1, Narrowed(Ratio(layout_pixels_per_inch, pixels_per_inch, text_pixels_per_inch)));
 }
 
 }  // namespace gui

@@ -35,4 +35,19 @@ Size ScaledToScreen(Size size, int pixels_per_inch);
 // sight. At least 1.
 int FittingPixelsPerInch(Size client, Size frame_extra, Size area, int pixels_per_inch);
 
+// The em of the message font stored layouts are made for: 12 pixels at 96
+// pixels per inch (Windows' Segoe UI 9 pt).
+constexpr int kDesignFontHeight = 12;
+
+// The pixels per inch to lay out at on a screen of `pixels_per_inch` whose
+// message font has an em of `font_height` pixels, as a dialog's units do:
+// where the font is taller than the design font scaled to that screen, every
+// place and size grows in the ratio of the two; never below the screen's own.
+int TextPixelsPerInch(int pixels_per_inch, int font_height);
+
+// The pixels per inch to make the message font for, for a layout at
+// `layout_pixels_per_inch` on a screen of `pixels_per_inch` whose text asks
+// for `text_pixels_per_inch`: the screen's, scaled down as the layout is.
+int FontPixelsPerInch(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch);
+
 }  // namespace gui

@@ -322,8 +322,10 @@ TEST(Program, AScreenChangeLaysTheWindowOutFromItsStoredLayout) {
   const gui::Bounds whole{0, 0, gui::headless::kScreenWidth, gui::headless::kScreenHeight};
   std::vector<Layout> seen;
   auto look = [&](Person& person) { seen.push_back(LayoutOf(person.Window())); };
+  // Suggested as Windows does: the window scaled to the new screen (no frame here).
   auto move_to = [&](int pixels_per_inch, int left, int top) {
-    return [=](Person& person) { person.MoveToScreen(pixels_per_inch, whole, {left, top, 100, 100}); };
+    const gui::Size size = gui::ScaledToScreen(gui::Size{450, 300}, pixels_per_inch);
+    return [=](Person& person) { person.MoveToScreen(pixels_per_inch, whole, {left, top, size.width, size.height}); };
   };
   WindowState after;
   std::vector<std::string> lines_before;
@@ -348,6 +350,8 @@ TEST(Program, AScreenChangeLaysTheWindowOutFromItsStoredLayout) {
 // On a screen too small for the scaled window (800 x 600 at 192 pixels per
 // inch, with a 30-pixel taskbar), the window is laid out at the largest
 // resolution that fits, and it and every control lie inside the work area.
+// Moved there, it takes the bounds the window system suggests, and the
+// controls are fitted to the client area those leave.
 TEST(Program, AScreenTooSmallGetsTheLargestLayoutThatFitsCentredInItsWorkArea) {
   for (const bool at_start : {true, false}) {
     SCOPED_TRACE(at_start ? "at start-up" : "moved there");
@@ -357,15 +361,15 @@ TEST(Program, AScreenTooSmallGetsTheLargestLayoutThatFitsCentredInItsWorkArea) {
     if (at_start) result.screen.work_area = small;
     WindowState window;
     result.screen.script = {[&](Person& person) {
-                              if (!at_start) person.MoveToScreen(192, small, {500, 400, 916, 639});
+                              if (!at_start) person.MoveToScreen(192, small, small);
                             },
                             [&](Person& person) { window = person.Window(); }, Close()};
     result.status = gui::RunApplication(ProgramEntry, gui::headless::MakeBackendFactory(result.screen));
     ASSERT_EQ(result.status, 0);
     // 800 * 96 / 450 = 170.7: the width decides.
     EXPECT_EQ(window.layout_pixels_per_inch, 170);
-    EXPECT_EQ(window.client_width, 797);
-    EXPECT_EQ(window.client_height, 531);
+    EXPECT_EQ(window.client_width, at_start ? 797 : 800);
+    EXPECT_EQ(window.client_height, at_start ? 531 : 570);
     EXPECT_TRUE(gui::Inside(small, {window.left, window.top}, {window.client_width, window.client_height}));
     if (at_start) {
       EXPECT_EQ(window.left, (800 - 797) / 2);

@@ -119,4 +119,47 @@ TEST(MovedInside, MovesTheLeastThatBringsTheWindowInside) {
   }
 }
 
+// The stored layout is made for a 12-pixel em at 96: a taller message font
+// grows it as a dialog's units grow, a shorter one never shrinks it.
+TEST(TextPixelsPerInch, GrowsTheLayoutInTheRatioOfATallerFontToTheDesignFont) {
+  struct Case {
+    const char* name;
+    int pixels_per_inch, font_height, expected;
+  };
+  const Case cases[] = {
+      {"Windows' own font at 96", 96, 12, 96},
+      {"Wine's own font at 96", 96, 11, 96},
+      {"Wine's own font at 144 (16.5 rounded up)", 144, 17, 144},
+      {"Windows' own font at 144", 144, 18, 144},
+      {"a 16-pixel font at 96", 96, 16, 128},
+      {"the same font at 144", 144, 24, 192},
+      {"a 20-pixel font at 120", 120, 20, 160},
+      {"one pixel taller at 96 (13/12 of 96)", 96, 13, 104},
+      {"no resolution reported", 0, 12, 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gui::TextPixelsPerInch(c.pixels_per_inch, c.font_height), c.expected);
+  }
+}
+
+// The controls' font follows the screen, scaled down only as far as the
+// layout was scaled down below what the text asked for.
+TEST(FontPixelsPerInch, IsTheScreensUnlessTheLayoutWasFittedBelowTheText) {
+  struct Case {
+    const char* name;
+    int layout, pixels_per_inch, text, expected;
+  };
+  const Case cases[] = {
+      {"the design font, the screen's layout", 144, 144, 144, 144},
+      {"a taller font, its whole layout", 128, 96, 128, 96},
+      {"the design font, fitted to a small screen", 170, 192, 192, 170},
+      {"a taller font, fitted to half its layout", 64, 96, 128, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gui::FontPixelsPerInch(c.layout, c.pixels_per_inch, c.text), c.expected);
+  }
+}
+
 }  // namespace

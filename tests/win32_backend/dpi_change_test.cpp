@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/core/screen_place.h"
 #include "tests/win32_backend/main_form_fixture.h"
 
 namespace {
@@ -57,6 +58,14 @@ LogState LogStateOf(HWND log) {
   return state;
 }
 
+// What the frame adds to the client area.
+SIZE FrameThicknessOf(HWND window) {
+  RECT client{}, frame{};
+  GetClientRect(window, &client);
+  GetWindowRect(window, &frame);
+  return {frame.right - frame.left - client.right, frame.bottom - frame.top - client.bottom};
+}
+
 std::vector<HWND> ZOrderOf(HWND window) {
   std::vector<HWND> order;
   for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -93,12 +102,14 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
     const std::vector<HWND> order_before = ZOrderOf(main);
     ASSERT_GT(log_before.first_visible_line, 0) << "the log did not scroll";
 
-    // Places where the window fits at every resolution here, so that it stays where Windows suggests.
+    // Suggested as Windows does: the client scaled, in the frame the window has.
+    const SIZE thickness = FrameThicknessOf(main);
     int left = 10;
     for (const int pixels_per_inch : {144, 120, 96, start}) {
       const std::string at = " after a change to " + std::to_string(pixels_per_inch) + " from a start at " +
                              std::to_string(start) + " pixels per inch";
-      RECT suggested{left, left + 10, left + 700, left + 500};
+      RECT suggested{left, left + 10, left + Scaled(450, pixels_per_inch) + thickness.cx,
+                     left + 10 + Scaled(300, pixels_per_inch) + thickness.cy};
       SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(pixels_per_inch, pixels_per_inch),
                    reinterpret_cast<LPARAM>(&suggested));
       RECT client{}, frame{};
@@ -133,6 +144,316 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
     }
     EXPECT_EQ(FontHeightOf(log), font_at_start) << "back at the start, the font it started with";
   });
+}
+
+// Watches the form window through a subclass: every move or size change asked
+// of it, and, once `extra_top` is set, a frame that grows by that many pixels
+// from the next WM_NCCALCSIZE on (as per-monitor v2 scaling grows the title bar).
+struct FrameWatch {
+  std::vector<WINDOWPOS> placed;
+  LONG extra_top = 0;
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+    auto& self = *reinterpret_cast<FrameWatch*>(data);
+    if (message == WM_WINDOWPOSCHANGING) {
+      const auto& position = *reinterpret_cast<const WINDOWPOS*>(lparam);
+      if ((position.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) self.placed.push_back(position);
+    }
+    if (message == WM_NCCALCSIZE && wparam && self.extra_top != 0) {
+      const LRESULT result = DefSubclassProc(window, message, wparam, lparam);
+      reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0].top += self.extra_top;
+      return result;
+    }
+    return DefSubclassProc(window, message, wparam, lparam);
+  }
+};
+
+// Moves `window` from another thread, as another program does; messages are
+// handled meanwhile, since the move is carried out in the window's thread.
+void MoveFromAnotherThread(HWND window, int left, int top) {
+  struct Move {
+    HWND window;
+    int left, top;
+  } move{window, left, top};
+  const HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* parameter) -> DWORD {
+        const auto& m = *static_cast<Move*>(parameter);
+        return SetWindowPos(m.window, nullptr, m.left, m.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      },
+      &move, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) Pump();
+  DWORD moved = 0;
+  GetExitCodeThread(thread, &moved);
+  CloseHandle(thread);
+  EXPECT_NE(moved, 0u) << "SetWindowPos from another thread failed";
+}
+
+RECT WorkAreaOf(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  return monitor.rcWork;
+}
+
+// A control's place on its parent's client area.
+RECT BoundsOnParent(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// Windows' contract for a per-monitor aware window: WM_DPICHANGED's
+// suggestion taken exactly, in one move, after the window was moved by
+// someone else (the form's place follows the window, so nothing moves it
+// back first); the controls laid out in the client area that leaves.
+TEST(DpiSuggestion, TakenExactlyInOneMoveWithTheControlsInsideTheClient) {
+  enum class Suggestion { kAtTheCorner, kAcrossTheEdge, kTooSmall };
+  struct Case {
+    const char* name;
+    int pixels_per_inch;
+    Suggestion suggestion;
+    LONG frame_grows;  // pixels the title bar grows by with the new resolution
+  };
+  const Case cases[] = {
+      {"moved, then 144 at the window's corner", 144, Suggestion::kAtTheCorner, 0},
+      {"a frame 24 pixels taller at 192", 192, Suggestion::kAtTheCorner, 24},
+      {"across the work area's right edge, at 144", 144, Suggestion::kAcrossTheEdge, 0},
+      {"too small for the layout at 192", 192, Suggestion::kTooSmall, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainFormFixture f;
+    TFormMain& form = *f.form;
+    f.Create();
+    const HWND main = f.Main();
+    f.ShowAndLook([&] {
+      MoveFromAnotherThread(main, 172, 137);
+      RECT frame{};
+      GetWindowRect(main, &frame);
+      ASSERT_EQ(frame.left, 172);
+      ASSERT_EQ(frame.top, 137);
+      EXPECT_EQ(form.Left(), 172) << "the form's place after another program moved the window";
+      EXPECT_EQ(form.Top(), 137);
+
+      const int dpi = c.pixels_per_inch;
+      const SIZE thickness = FrameThicknessOf(main);
+      const RECT work = WorkAreaOf(main);
+      const LONG width = Scaled(450, dpi) + thickness.cx;
+      const LONG height = Scaled(300, dpi) + thickness.cy + c.frame_grows;
+      RECT suggested{172, 137, 172 + width, 137 + height};
+      if (c.suggestion == Suggestion::kAcrossTheEdge)
+        suggested = {work.right - 200, 137, work.right - 200 + width, 137 + height};
+      if (c.suggestion == Suggestion::kTooSmall) suggested = {172, 137, 172 + 400, 137 + 300};
+      const RECT asked = suggested;
+
+      FrameWatch watch;
+      SetWindowSubclass(main, FrameWatch::Procedure, 1, reinterpret_cast<DWORD_PTR>(&watch));
+      watch.extra_top = c.frame_grows;
+      SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+      const std::vector<WINDOWPOS> placed = watch.placed;
+      RECT client{};
+      GetWindowRect(main, &frame);
+      GetClientRect(main, &client);
+      RemoveWindowSubclass(main, FrameWatch::Procedure, 1);
+
+      ASSERT_EQ(placed.size(), 1u) << "moves and size changes of the window for one WM_DPICHANGED";
+      EXPECT_EQ(placed[0].x, asked.left);
+      EXPECT_EQ(placed[0].y, asked.top);
+      EXPECT_EQ(placed[0].cx, asked.right - asked.left);
+      EXPECT_EQ(placed[0].cy, asked.bottom - asked.top);
+      EXPECT_TRUE(EqualRect(&frame, &asked))
+          << "the window's bounds: " << frame.left << "," << frame.top << " " << frame.right << "," << frame.bottom;
+      EXPECT_EQ(form.Left(), asked.left) << "the form's place is the window's";
+      EXPECT_EQ(form.Top(), asked.top);
+      if (c.suggestion != Suggestion::kTooSmall) {
+        EXPECT_EQ(client.right, Scaled(450, dpi));
+        EXPECT_EQ(client.bottom, Scaled(300, dpi));
+      }
+      for (const TControl* control :
+           {static_cast<const TControl*>(form.BtnTest), static_cast<const TControl*>(form.mLogger),
+            static_cast<const TControl*>(form.LabelCopyright)}) {
+        SCOPED_TRACE(control->Name());
+        const RECT r = BoundsOnParent(MainFormFixture::Handle(*control));
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+            << "outside the client area: " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        const LONG full_width = Scaled(control->Width(), dpi);
+        if (c.suggestion == Suggestion::kTooSmall) {
+          EXPECT_LT(r.right - r.left, full_width) << "not fitted to the client";
+        } else {
+          EXPECT_EQ(r.right - r.left, full_width);
+        }
+      }
+      // The icons follow the screen, not the fitted layout.
+      const SIZE small_icon = IconSize(main, ICON_SMALL);
+      EXPECT_EQ(small_icon.cx, SmallIconSizeFor(dpi)) << "small icon";
+    });
+  }
+}
+
+// The form window given the focus itself (as after a system dialog) passes it
+// on to the control it remembers.
+TEST(FormFocus, TheWindowGivenTheFocusPassesItToTheControlItRemembers) {
+  struct Case {
+    const char* name;
+    bool left_from_the_log;
+  };
+  const Case cases[] = {{"nothing remembered yet: where the tab cycle starts", false},
+                        {"the log, which had it when the window was last left", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainFormFixture f;
+    f.Create();
+    f.ShowAndLook([&] {
+      const HWND main = f.Main();
+      const HWND log = MainFormFixture::Handle(*f.form->mLogger);
+      HWND expected = MainFormFixture::Handle(*f.form->BtnTest);
+      if (c.left_from_the_log) {
+        SetFocus(log);
+        const HWND other = CreateWindowExW(0, L"STATIC", L"another window", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                           nullptr, nullptr, nullptr, nullptr);
+        SetActiveWindow(other);
+        ASSERT_NE(GetActiveWindow(), main);
+        DestroyWindow(other);
+        SetActiveWindow(main);
+        expected = log;
+      }
+      ASSERT_EQ(GetActiveWindow(), main);
+      SetFocus(main);
+      EXPECT_EQ(GetFocus(), expected);
+    });
+  }
+}
+
+// Sets the system's message font to `height` (lfHeight at the system's
+// resolution), as the person's text size does, telling every window; the
+// font found at first is always put back, however the test ends.
+class ScopedMessageFont {
+ public:
+  ScopedMessageFont() {
+    saved_.cbSize = sizeof saved_;
+    saved_ok_ = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof saved_, &saved_, 0) != FALSE;
+    EXPECT_TRUE(saved_ok_) << "the message font could not be read";
+  }
+  ~ScopedMessageFont() {
+    if (saved_ok_ && changed_) Apply(saved_);
+  }
+  ScopedMessageFont(const ScopedMessageFont&) = delete;
+  ScopedMessageFont& operator=(const ScopedMessageFont&) = delete;
+
+  bool Set(LONG height) {
+    if (!saved_ok_) return false;
+    NONCLIENTMETRICSW metrics = saved_;
+    metrics.lfMessageFont.lfHeight = height;
+    changed_ = true;
+    return Apply(metrics);
+  }
+
+ private:
+  static bool Apply(NONCLIENTMETRICSW metrics) {
+    return SystemParametersInfoW(SPI_SETNONCLIENTMETRICS, sizeof metrics, &metrics,
+                                 SPIF_UPDATEINIFILE | SPIF_SENDCHANGE) != FALSE;
+  }
+  NONCLIENTMETRICSW saved_{};
+  bool saved_ok_ = false;
+  bool changed_ = false;
+};
+
+LONG MessageFontHeight() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  return metrics.lfMessageFont.lfHeight;
+}
+
+// The height of the text `control` draws, in its own font.
+LONG TextHeightIn(HWND control) {
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return metrics.tmHeight;
+}
+
+// The window laid out for the message font of `message_height` (lfHeight) on
+// this screen, by the rule a dialog's units follow, fitted to the work area.
+void ExpectLaidOutForTheText(TFormMain& form, HWND main, LONG message_height, const std::string& at) {
+  const int dpi = StartPixelsPerInch();
+  const int text = gui::TextPixelsPerInch(dpi, message_height < 0 ? -message_height : message_height);
+  const RECT work = WorkAreaOf(main);
+  const SIZE thickness = FrameThicknessOf(main);
+  const int layout = gui::FittingPixelsPerInch({450, 300}, {thickness.cx, thickness.cy},
+                                               {work.right - work.left, work.bottom - work.top}, text);
+  const int font_dpi = gui::FontPixelsPerInch(layout, dpi, text);
+  RECT client{}, frame{};
+  GetClientRect(main, &client);
+  GetWindowRect(main, &frame);
+  EXPECT_EQ(client.right, Scaled(450, layout)) << "client width" << at;
+  EXPECT_EQ(client.bottom, Scaled(300, layout)) << "client height" << at;
+  EXPECT_TRUE(frame.left >= work.left && frame.top >= work.top && frame.right <= work.right &&
+              frame.bottom <= work.bottom)
+      << "the window sticks out of the work area" << at;
+  EXPECT_EQ(form.Left(), frame.left) << at;
+  EXPECT_EQ(form.Top(), frame.top) << at;
+  const LONG edge = GetSystemMetrics(SM_CYEDGE);
+  struct Shown {
+    const TControl* control;
+    LONG inner;  // what the control's own drawing takes from its height
+  };
+  for (const Shown& shown : {Shown{form.BtnTest, 2 * edge}, Shown{form.LabelCopyright, 0}, Shown{form.mLogger, 0}}) {
+    const HWND control = MainFormFixture::Handle(*shown.control);
+    const std::string name = shown.control->Name() + at;
+    const RECT r = BoundsOnParent(control);
+    EXPECT_EQ(r.bottom - r.top, Scaled(shown.control->Height(), layout)) << name << " height";
+    EXPECT_NEAR(FontHeightOf(control), MulDiv(message_height, font_dpi, dpi), 1) << name << " font";
+    RECT inside{};
+    GetClientRect(control, &inside);
+    EXPECT_LE(TextHeightIn(control), inside.bottom - shown.inner) << name << ": its text is taller than it";
+  }
+}
+
+// The person's text size, raised and lowered while the program runs: the
+// controls take the new font and grow with it as a dialog's units do,
+// keeping what the person had.
+TEST(ScreenDpiTextSize, FollowedWhileRunningKeepingWhatThePersonHad) {
+  const int dpi = StartPixelsPerInch();
+  MainFormFixture f;
+  TFormMain& form = *f.form;
+  f.Create();
+  const HWND main = f.Main();
+  const HWND log = MainFormFixture::Handle(*form.mLogger);
+  f.ShowAndLook([&] {
+    for (int i = 0; i < 60; ++i) form.mLogger->Lines().Add("line " + std::to_string(i));
+    SetFocus(log);
+    SendMessageW(log, EM_SETSEL, 20, 35);
+    SendMessageW(log, EM_LINESCROLL, 0, 25);
+    const LogState log_before = LogStateOf(log);
+    const std::vector<HWND> order_before = ZOrderOf(main);
+    ScopedMessageFont font;
+    for (const int pixels : {16, 11}) {
+      const std::string at = " with a " + std::to_string(pixels) + "-pixel font at " + std::to_string(dpi);
+      ASSERT_TRUE(font.Set(MulDiv(-pixels, dpi, 96))) << "SystemParametersInfo refused the font" << at;
+      Pump();
+      ExpectLaidOutForTheText(form, main, MessageFontHeight(), at);
+      EXPECT_TRUE(LogStateOf(log) == log_before) << "the log's text, scroll position or selection changed" << at;
+      EXPECT_EQ(GetFocus(), log) << "focus" << at;
+      EXPECT_TRUE(ZOrderOf(main) == order_before) << "the controls' order" << at;
+    }
+  });
+}
+
+TEST(ScreenDpiTextSize, FollowedAtStartUp) {
+  const int dpi = StartPixelsPerInch();
+  ScopedMessageFont font;
+  ASSERT_TRUE(font.Set(MulDiv(-16, dpi, 96)));
+  MainFormFixture f;
+  f.Create();
+  f.ShowAndLook([&] { ExpectLaidOutForTheText(*f.form, f.Main(), MessageFontHeight(), " at start-up"); });
 }
 
 }  // namespace

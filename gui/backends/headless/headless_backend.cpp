@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gui/core/error.h"
+#include "gui/core/screen_place.h"
 
 namespace gui::headless {
 
@@ -62,15 +63,30 @@ class HeadlessFormPeer final : public FormPeer, private RecordIndex {
   void SetText(const std::string& text) override { WindowRecord().caption = text; }
   void SetBounds(const Bounds& bounds) override {
     WindowState& window = WindowRecord();
-    window.left = bounds.left, window.top = bounds.top;
-    window.client_width = bounds.width, window.client_height = bounds.height;
+    if (window.left != bounds.left || window.top != bounds.top) ++window.moves;
+    Record(bounds);
+  }
+  void SetFrameBounds(const Bounds& frame) override {
+    ++WindowRecord().moves;
+    Record(frame);
+  }
+  Size ClientSize() const override { return {WindowRecord().client_width, WindowRecord().client_height}; }
+  int MessageFontHeight(int pixels_per_inch) const override {
+    return ScaledToScreen(screen_.message_font_height, pixels_per_inch);
+  }
+  void PlaceControls(std::span<const Bounds> bounds) override {
+    WindowState& window = WindowRecord();
+    for (std::size_t i = 0; i < bounds.size(); ++i) window.controls.at(i).bounds = bounds[i];
   }
   // No frame: the window is its client area.
   Size FrameSize() const override { return {WindowRecord().client_width, WindowRecord().client_height}; }
   Size FrameThickness() const override { return {}; }
   int PixelsPerInch() const override { return screen_.pixels_per_inch; }
   Bounds WorkArea() const override { return screen_.work_area; }
-  void SetLayoutPixelsPerInch(int pixels_per_inch) override { WindowRecord().layout_pixels_per_inch = pixels_per_inch; }
+  void SetLayoutPixelsPerInch(int layout_pixels_per_inch, int font_pixels_per_inch) override {
+    WindowRecord().layout_pixels_per_inch = layout_pixels_per_inch;
+    WindowRecord().font_pixels_per_inch = font_pixels_per_inch;
+  }
 
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override {
     ControlState state;
@@ -78,6 +94,12 @@ class HeadlessFormPeer final : public FormPeer, private RecordIndex {
     state.events = &events;
     WindowRecord().controls.push_back(std::move(state));
     return std::make_unique<HeadlessControlPeer>(screen_, window_, WindowRecord().controls.size() - 1);
+  }
+
+  void Record(const Bounds& bounds) {
+    WindowState& window = WindowRecord();
+    window.left = bounds.left, window.top = bounds.top;
+    window.client_width = bounds.width, window.client_height = bounds.height;
   }
 
   void ArrangeControls(const ControlArrangement& arrangement) override {
@@ -231,6 +253,17 @@ class HeadlessBackend : public Backend, private Person {
     screen_.work_area = work_area;
     screen_.events.push_back("pixels per inch " + std::to_string(pixels_per_inch));
     forms_[window_].events->PixelsPerInchChanged(pixels_per_inch, suggested);
+  }
+
+  void MoveWindow(Point place) override {
+    State().left = place.left, State().top = place.top;
+    forms_[window_].events->PlaceChanged({place.left, place.top, State().client_width, State().client_height});
+  }
+
+  void ChangeTextSize(int font_height) override {
+    screen_.message_font_height = font_height;
+    screen_.events.push_back("text size " + std::to_string(font_height));
+    forms_[window_].events->TextSizeChanged();
   }
 
   void LogOff() override {

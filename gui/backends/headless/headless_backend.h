@@ -32,6 +32,8 @@ struct WindowState {
   FormFrame frame;
   int icon_width = 0, icon_height = 0;
   int layout_pixels_per_inch = 0;      // what the core laid the window out for
+  int font_pixels_per_inch = 0;        // what the core made the controls' font for
+  int moves = 0;                       // how often the core moved the window
   ControlArrangement arrangement;      // as the core gave it: controls by position
   std::vector<std::string> order;      // names of the controls in the window's order
   std::vector<std::string> tab_cycle;  // the tab stops among them, in that order
@@ -69,6 +71,10 @@ class Person {
   // The window moves to a screen of `pixels_per_inch`, whose work area is
   // `work_area`; the window system suggests the outer bounds `suggested`.
   virtual void MoveToScreen(int pixels_per_inch, const Bounds& work_area, const Bounds& suggested) = 0;
+  // The person drags the window to `place`.
+  virtual void MoveWindow(Point place) = 0;
+  // The person makes the message font's em `font_height` pixels at 96 pixels per inch.
+  virtual void ChangeTextSize(int font_height) = 0;
   virtual const WindowState& Window() const = 0;
 };
 
@@ -78,6 +84,8 @@ struct Screen {
   int pixels_per_inch = 96;
   // Where windows may go: the whole screen unless a test leaves room for a taskbar.
   Bounds work_area{0, 0, kScreenWidth, kScreenHeight};
+  // The em of the message font at 96 pixels per inch; it scales with the screen.
+  int message_font_height = 12;
 
   // Played in order once the main window is shown and active; the run ends
   // when the window is closed or the script runs out.

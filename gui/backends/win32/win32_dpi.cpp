@@ -3,30 +3,21 @@
 #include "gui/backends/win32/win32_error.h"
 
 namespace gui::win32 {
-namespace {
 
-using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
-using GetSystemMetricsForDpiCall = int(WINAPI*)(int, UINT);
-using SystemParametersInfoForDpiCall = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
-
-// user32's, Windows 10 1607 and later; looked up once.
-struct PerWindowCalls {
-  GetDpiForWindowCall dpi_for_window = nullptr;
-  GetSystemMetricsForDpiCall metrics_for_dpi = nullptr;
-  SystemParametersInfoForDpiCall parameters_for_dpi = nullptr;
-};
-
-const PerWindowCalls& Calls() {
-  static const PerWindowCalls calls = [] {
-    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return PerWindowCalls{FindFunction<GetDpiForWindowCall>(user32, "GetDpiForWindow"),
-                          FindFunction<GetSystemMetricsForDpiCall>(user32, "GetSystemMetricsForDpi"),
-                          FindFunction<SystemParametersInfoForDpiCall>(user32, "SystemParametersInfoForDpi")};
-  }();
+PerWindowDpiCalls SystemPerWindowDpiCalls() {
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  PerWindowDpiCalls calls;
+  calls.dpi_for_window = FindFunction<decltype(calls.dpi_for_window)>(user32, "GetDpiForWindow");
+  calls.metrics_for_dpi = FindFunction<decltype(calls.metrics_for_dpi)>(user32, "GetSystemMetricsForDpi");
+  calls.parameters_for_dpi = FindFunction<decltype(calls.parameters_for_dpi)>(user32, "SystemParametersInfoForDpi");
+  calls.monitor_info = GetMonitorInfoW;
   return calls;
 }
 
-}  // namespace
+PerWindowDpiCalls& per_window_dpi_calls() {
+  static PerWindowDpiCalls calls = SystemPerWindowDpiCalls();
+  return calls;
+}
 
 int SystemPixelsPerInch() {
   const HDC screen = GetDC(nullptr);
@@ -37,8 +28,8 @@ int SystemPixelsPerInch() {
 }
 
 int WindowPixelsPerInch(HWND window) {
-  if (Calls().dpi_for_window != nullptr) {
-    if (const UINT pixels_per_inch = Calls().dpi_for_window(window); pixels_per_inch != 0) {
+  if (per_window_dpi_calls().dpi_for_window != nullptr) {
+    if (const UINT pixels_per_inch = per_window_dpi_calls().dpi_for_window(window); pixels_per_inch != 0) {
       return static_cast<int>(pixels_per_inch);
     }
   }
@@ -46,16 +37,17 @@ int WindowPixelsPerInch(HWND window) {
 }
 
 int SystemMetricFor(int index, int pixels_per_inch) {
-  if (Calls().metrics_for_dpi != nullptr) return Calls().metrics_for_dpi(index, static_cast<UINT>(pixels_per_inch));
+  if (per_window_dpi_calls().metrics_for_dpi != nullptr)
+    return per_window_dpi_calls().metrics_for_dpi(index, static_cast<UINT>(pixels_per_inch));
   return MulDiv(GetSystemMetrics(index), pixels_per_inch, SystemPixelsPerInch());
 }
 
 LOGFONTW MessageFontFor(int pixels_per_inch) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  if (Calls().parameters_for_dpi != nullptr) {
-    if (!Calls().parameters_for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
-                                    static_cast<UINT>(pixels_per_inch))) {
+  if (per_window_dpi_calls().parameters_for_dpi != nullptr) {
+    if (!per_window_dpi_calls().parameters_for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
+                                                   static_cast<UINT>(pixels_per_inch))) {
       ThrowLastError("message font: cannot be read: SystemParametersInfoForDpi failed");
     }
     return metrics.lfMessageFont;

@@ -17,6 +17,24 @@ Function FindFunction(HMODULE module, const char* name) {
                            : nullptr;
 }
 
+// The calls that give sizes per window, each null where this Windows lacks it
+// (GetMonitorInfo never is).
+struct PerWindowDpiCalls {
+  // user32, Windows 10 1607 and later.
+  UINT(WINAPI* dpi_for_window)(HWND) = nullptr;
+  int(WINAPI* metrics_for_dpi)(int, UINT) = nullptr;
+  BOOL(WINAPI* parameters_for_dpi)(UINT, UINT, PVOID, UINT, UINT) = nullptr;
+  // GetMonitorInfoW: where a window's screen and work area are.
+  BOOL(WINAPI* monitor_info)(HMONITOR, LPMONITORINFO) = nullptr;
+};
+
+// The system's, looked up at run time.
+PerWindowDpiCalls SystemPerWindowDpiCalls();
+
+// The ones the back end uses: the system's, looked up at first use; a test
+// puts its own here (and the ones it found back when it is done).
+PerWindowDpiCalls& per_window_dpi_calls();
+
 // The screen's pixels per inch for the process as a whole.
 int SystemPixelsPerInch();
 

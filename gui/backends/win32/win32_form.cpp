@@ -1,5 +1,7 @@
 #include "gui/backends/win32/win32_form.h"
 
+#include <algorithm>
+
 #include "gui/backends/win32/form_style.h"
 #include "gui/backends/win32/win32_backend.h"
 #include "gui/backends/win32/win32_controls.h"
@@ -54,15 +56,16 @@ HFONT FormWindow::Font() {
   return font_->Handle();
 }
 
-void FormWindow::SetLayoutPixelsPerInch(int pixels_per_inch) {
-  if (!font_ || font_->PixelsPerInch() != pixels_per_inch) {
-    auto font = std::make_unique<MessageFont>(pixels_per_inch);
+void FormWindow::SetLayoutPixelsPerInch(int, int font_pixels_per_inch) {
+  if (!font_ || font_outdated_ || font_->PixelsPerInch() != font_pixels_per_inch) {
+    auto font = std::make_unique<MessageFont>(font_pixels_per_inch);
     for (const HWND control : controls_) {
       if (IsWindow(control) && GetParent(control) == handle_) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
       }
     }
     font_ = std::move(font);  // the old one only once no control uses it
+    font_outdated_ = false;
   }
   if (picture_ && icons_pixels_per_inch_ != pixels_per_inch_) {
     WindowIcons icons = MakeWindowIcons(*picture_, pixels_per_inch_);
@@ -72,6 +75,20 @@ void FormWindow::SetLayoutPixelsPerInch(int pixels_per_inch) {
   }
 }
 
+void FormWindow::PlaceControls(std::span<const Bounds> bounds) {
+  const std::size_t count = std::min(bounds.size(), controls_.size());
+  HDWP batch = BeginDeferWindowPos(static_cast<int>(count));
+  if (batch == nullptr) Fail("cannot lay its controls out: BeginDeferWindowPos failed");
+  for (std::size_t i = 0; i < count; ++i) {
+    const HWND control = controls_[i];
+    if (!IsWindow(control) || GetParent(control) != handle_) continue;
+    const Bounds& b = bounds[i];
+    batch = DeferWindowPos(batch, control, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (batch == nullptr) Fail("cannot lay its controls out: DeferWindowPos failed");
+  }
+  if (!EndDeferWindowPos(batch)) Fail("cannot lay its controls out: EndDeferWindowPos failed");
+}
+
 void FormWindow::SetText(const std::string& text) {
   if (!SetWindowTextW(handle_, Widen(text).c_str())) {
     Fail("cannot take its new caption: SetWindowText failed");
@@ -79,11 +96,38 @@ void FormWindow::SetText(const std::string& text) {
   caption_ = text;
 }
 
+// One move and size, from the frame the window has now; sized again only
+// where the client area is then not as asked (a menu bar that wrapped).
 void FormWindow::SetBounds(const Bounds& bounds) {
-  if (!SetWindowPos(handle_, nullptr, bounds.left, bounds.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+  RECT window{};
+  if (!GetWindowRect(handle_, &window)) Fail("cannot read its size: GetWindowRect failed");
+  const Size thickness = FrameThickness();
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (window.left == bounds.left && window.top == bounds.top) flags |= SWP_NOMOVE;
+  if (!SetWindowPos(handle_, nullptr, bounds.left, bounds.top, bounds.width + thickness.width,
+                    bounds.height + thickness.height, flags)) {
     Fail("cannot be moved: SetWindowPos failed");
   }
   SetClientSize(bounds.width, bounds.height);
+}
+
+void FormWindow::SetFrameBounds(const Bounds& frame) {
+  if (!SetWindowPos(handle_, nullptr, frame.left, frame.top, frame.width, frame.height,
+                    SWP_NOZORDER | SWP_NOACTIVATE)) {
+    Fail("cannot be moved: SetWindowPos failed");
+  }
+}
+
+Size FormWindow::ClientSize() const {
+  RECT client{};
+  if (!GetClientRect(handle_, &client)) Fail("cannot read its size: GetClientRect failed");
+  return {client.right, client.bottom};
+}
+
+int FormWindow::MessageFontHeight(int pixels_per_inch) const {
+  const LOGFONTW font = MessageFontFor(pixels_per_inch);
+  // A positive height is the cell's, leading included: near enough the em for a rule that only grows.
+  return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
 }
 
 // Sized from the client area the frame actually leaves, not from a
@@ -115,7 +159,7 @@ Size FormWindow::FrameThickness() const {
 Bounds FormWindow::WorkArea() const {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  if (!GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+  if (!per_window_dpi_calls().monitor_info(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor)) {
     Fail("cannot read its screen's work area: GetMonitorInfo failed");
   }
   const RECT& work = monitor.rcWork;
@@ -241,6 +285,25 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
                                                       suggested.bottom - suggested.top});
       return 0;
     }
+    case WM_WINDOWPOSCHANGED: {
+      const auto& position = *reinterpret_cast<const WINDOWPOS*>(lparam);
+      // A minimised window keeps its place for when it is restored.
+      if ((position.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE) && !IsIconic(handle_)) {
+        RECT frame{};
+        if (GetWindowRect(handle_, &frame)) {
+          events_.PlaceChanged({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top});
+        }
+      }
+      break;  // WM_MOVE and WM_SIZE come from the default handling
+    }
+    case WM_SETTINGCHANGE:
+      if (wparam == SPI_SETNONCLIENTMETRICS ||
+          (lparam != 0 && lstrcmpiW(reinterpret_cast<const wchar_t*>(lparam), L"WindowMetrics") == 0)) {
+        font_outdated_ = true;
+        events_.TextSizeChanged();
+        return 0;
+      }
+      break;
     case WM_ENDSESSION:
       if (wparam) backend_.SessionEnded();  // does not return
       return 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,13 @@ class FormWindow final : public FormPeer {
   Size FrameThickness() const override;
   int PixelsPerInch() const override { return pixels_per_inch_; }
   Bounds WorkArea() const override;
+  Size ClientSize() const override;
+  int MessageFontHeight(int pixels_per_inch) const override;
+  void SetFrameBounds(const Bounds& frame) override;
   // The controls' font, and the window's icons for the screen it is on.
-  void SetLayoutPixelsPerInch(int pixels_per_inch) override;
+  void SetLayoutPixelsPerInch(int layout_pixels_per_inch, int font_pixels_per_inch) override;
+  // In one DeferWindowPos batch.
+  void PlaceControls(std::span<const Bounds> bounds) override;
   // The controls' windows, made in win32_controls.cpp.
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override;
   // The z-order of the controls, which Tab follows through their tab stops,
@@ -51,7 +57,8 @@ class FormWindow final : public FormPeer {
   int NextControlId() { return next_control_id_++; }
 
   // Shows the window, active with the keyboard focus where the core puts it,
-  // or, unless `activate`, behind the window the person is working in.
+  // or, unless `activate`, on top of the others but not active: the person
+  // keeps the keyboard and the foreground.
   void Show(bool activate = true);
 
   // For the window procedure.
@@ -75,6 +82,7 @@ class FormWindow final : public FormPeer {
   // The screen's, from the window system: at first, then from WM_DPICHANGED.
   int pixels_per_inch_ = 96;
   std::unique_ptr<MessageFont> font_;
+  bool font_outdated_ = false;  // the system's message font changed since it was made
   // The form's picture, for icons at each resolution.
   std::optional<Bitmap> picture_;
   WindowIcons icons_;
