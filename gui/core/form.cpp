@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/core/application.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 #include "gui/core/handler.h"
@@ -42,6 +43,7 @@ const ClassInfo& TForm::StaticClass() {
           .Binary("Icon.Data", &TForm::SetIconData)
           .Event("OnCreate", &TForm::OnCreate)
           .Event("OnActivate", &TForm::OnActivate)
+          .Event("OnClose", &TForm::OnClose)
           .Build();
   return info;
 }
@@ -68,7 +70,43 @@ void TForm::SetIconData(std::span<const std::uint8_t> data) {
 
 void TForm::DoCreate() noexcept { RunHandler(*this, OnCreate, this); }
 
-void TForm::CreateWindowAndControls(Backend& backend) {
+TApplication& TForm::OwningApplication(const char* action) const {
+  if (application_ == nullptr) {
+    throw Error("form '" + Name() + "': " + action + " is for a form made by Application->CreateForm");
+  }
+  return *application_;
+}
+
+void TForm::Show() {
+  OwningApplication("Show").ShowForm(*this);
+  visible_ = true;
+}
+
+void TForm::Hide() {
+  OwningApplication("Hide");
+  if (window_ != nullptr) window_->SetVisible(false);
+  visible_ = false;
+}
+
+void TForm::Close() {
+  TApplication& application = OwningApplication("Close");
+  if (application.MainForm() == this) {
+    if (window_ != nullptr) window_->Close();
+    return;
+  }
+  CloseRequested();
+}
+
+void TForm::CloseRequested() noexcept {
+  try {
+    OnClose ? OnClose(this) : void();
+    Hide();
+  } catch (...) {
+    ReportFailure(*this);
+  }
+}
+
+void TForm::CreateWindowAndControls(Backend& backend, const FormPeer* owner) {
   if (window_ != nullptr) return;
   const int pixels_per_inch = backend.ScreenPixelsPerInch();
   FormDescription description;
@@ -77,6 +115,7 @@ void TForm::CreateWindowAndControls(Backend& backend) {
   description.client = ScaledToScreen(Size{ClientWidth(), ClientHeight()}, pixels_per_inch);
   description.frame = Frame();
   description.icon = icon_ ? &*icon_ : nullptr;
+  description.owner = owner;
   std::unique_ptr<FormPeer> created = backend.CreateForm(description, *this);
   FormPeer& window = *created;
   SetPeer(std::move(created), pixels_per_inch);
