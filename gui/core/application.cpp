@@ -86,12 +86,6 @@ void TApplication::MakeWindow(TForm& form) {
   form.CreateWindowAndControls(*backend_, main_form_->Window());
 }
 
-void TApplication::ShowForm(TForm& form) {
-  if (!backend_) throw Error("form '" + form.Name() + "': shown before Application->Initialize");
-  MakeWindow(form);
-  form.Window()->SetVisible(true);
-}
-
 void TApplication::HandleException(const std::string& message) noexcept {
   if (backend_) {
     backend_->ShowError(message);

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "gui/core/application.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 #include "gui/core/handler.h"
@@ -70,37 +69,11 @@ void TForm::SetIconData(std::span<const std::uint8_t> data) {
 
 void TForm::DoCreate() noexcept { RunHandler(*this, OnCreate, this); }
 
-TApplication& TForm::OwningApplication(const char* action) const {
-  if (application_ == nullptr) {
-    throw Error("form '" + Name() + "': " + action + " is for a form made by Application->CreateForm");
-  }
-  return *application_;
-}
-
-void TForm::Show() {
-  OwningApplication("Show").ShowForm(*this);
-  visible_ = true;
-}
-
-void TForm::Hide() {
-  OwningApplication("Hide");
-  if (window_ != nullptr) window_->SetVisible(false);
-  visible_ = false;
-}
-
-void TForm::Close() {
-  TApplication& application = OwningApplication("Close");
-  if (application.MainForm() == this) {
-    if (window_ != nullptr) window_->Close();
-    return;
-  }
-  CloseRequested();
-}
-
 void TForm::CloseRequested() noexcept {
   try {
-    OnClose ? OnClose(this) : void();
-    Hide();
+    if (OnClose) OnClose(this);
+    if (window_ != nullptr) window_->SetVisible(false);
+    visible_ = false;
   } catch (...) {
     ReportFailure(*this);
   }
