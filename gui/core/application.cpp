@@ -56,7 +56,7 @@ void TApplication::Initialize() {
 void TApplication::Run() {
   if (!backend_) throw Error("application: Run was called before Initialize");
   if (main_form_ == nullptr) throw Error("application: Run was called before any form was created");
-  MakeWindow(*main_form_);
+  main_form_->CreateWindowAndControls(*backend_);  // unless a Show made it
   main_form_->visible_ = true;
   backend_->Run(*main_form_->Window(), *this);
 }
@@ -77,13 +77,6 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
   TForm& added = InsertComponent(std::move(form));
   added.application_ = this;
   if (main_form_ == nullptr) main_form_ = &added;
-}
-
-void TApplication::MakeWindow(TForm& form) {
-  if (form.Window() != nullptr) return;
-  if (&form == main_form_) return form.CreateWindowAndControls(*backend_);
-  MakeWindow(*main_form_);
-  form.CreateWindowAndControls(*backend_, main_form_->Window());
 }
 
 void TApplication::HandleException(const std::string& message) noexcept {

@@ -28,6 +28,13 @@ void TForm::Close() {
   if (window_ != nullptr) window_->Close();
 }
 
+void TApplication::MakeWindow(TForm& form) {
+  if (form.Window() != nullptr) return;
+  if (&form == main_form_) return form.CreateWindowAndControls(*backend_);
+  MakeWindow(*main_form_);
+  form.CreateWindowAndControls(*backend_, main_form_->Window());
+}
+
 void TApplication::ShowForm(TForm& form) {
   if (!backend_) throw Error("form '" + form.Name() + "': shown before Application->Initialize");
   MakeWindow(form);

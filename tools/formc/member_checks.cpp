@@ -36,9 +36,17 @@ bool IsIdentifier(const std::string& name) {
   return true;
 }
 
+// The parts, one after another, in one string.
+template <class... Parts>
+std::string Joined(const Parts&... parts) {
+  std::string out;
+  (out += ... += parts);
+  return out;
+}
+
 class Writer {
  public:
-  explicit Writer(std::string form_path) : form_path_(Literal(form_path)) {}
+  explicit Writer(const std::string& form_path) : form_path_(Literal(form_path)) {}
 
   // `text` starts at the form's place. Both compilers name an unknown name
   // by itself; a failed static_assert GCC names by its condition, clang by
@@ -90,13 +98,14 @@ std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& place
     if (!IsIdentifier(child.name) || !IsIdentifier(child.class_name) || !declared.insert("F" + child.name).second) {
       continue;
     }
-    out += "template <class C> concept gui_form_field_" + child.name + " = requires(C& form, gui::" + child.class_name +
-           "* component) { form." + child.name + " = component; };\n";
+    out +=
+        Joined("template <class C> concept gui_form_field_", child.name, " = requires(C& form, gui::", child.class_name,
+               "* component) { form.", child.name, " = component; };\n");
   }
   for (const auto& [name, at] : handlers) {
     if (!IsIdentifier(name) || !declared.insert("H" + name).second) continue;
-    out += "template <class C> concept gui_form_handler_" + name +
-           " = requires(C& form, gui::TObject* sender) { form." + name + "(sender); };\n";
+    out += Joined("template <class C> concept gui_form_handler_", name,
+                  " = requires(C& form, gui::TObject* sender) { form.", name, "(sender); };\n");
   }
   out += '\n';
 
@@ -111,20 +120,20 @@ std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& place
     const StoredObject& child = root.children[i];
     if (!IsIdentifier(child.name) || !IsIdentifier(child.class_name)) continue;
     writer.At(places.children[i].name, "static_assert(",
-              "gui_form_field_" + child.name + "<gui_form_class>, " +
-                  Literal(form_class + " has no public field '" + child.name +
-                          "' that holds a gui::" + child.class_name + "*") +
-                  ");",
+              Joined("gui_form_field_", child.name, "<gui_form_class>, ",
+                     Literal(Joined(form_class, " has no public field '", child.name,
+                                    "' that holds a gui::", child.class_name, "*")),
+                     ");"),
               true);
   }
   for (const auto& [name, at] : handlers) {
     if (!IsIdentifier(name)) continue;
-    writer.At(
-        at, "static_assert(",
-        "gui_form_handler_" + name + "<gui_form_class>, " +
-            Literal(form_class + " has no public handler '" + name + "': void " + name + "(gui::TObject* sender)") +
-            ");",
-        true);
+    writer.At(at, "static_assert(",
+              Joined("gui_form_handler_", name, "<gui_form_class>, ",
+                     Literal(Joined(form_class, " has no public handler '", name, "': void ", name,
+                                    "(gui::TObject* sender)")),
+                     ");"),
+              true);
   }
   return out + writer.out_ + "#endif\n";
 }
