@@ -1,25 +1,46 @@
-# compile_form(<target> <form> [DEPENDS <file>...])
+# compile_form(<target> <form> [HEADER <file>] [DEPENDS <file>...])
 #
 # Compiles the form description <form> (relative to the calling folder) with
 # formc into a stored form that <target> registers at start-up:
-# <binary dir>/<form's folder>/<name>_form.cpp, added to <target>, and
-# <name>_form.bin beside it. DEPENDS names the files the form reads (its
-# pictures).
+# <binary dir>/<form's folder>/<name>_form.cpp and <name>_form.bin beside it.
+# DEPENDS names the files the form reads (its pictures).
 #
-# In the host build the forms are also checked against their classes: a
-# checker linked with <target> (<target>_form_check) loads every form of the
-# target into its class on the in-memory back end as part of the build, and
-# fails it with <form>:line:column: message for a property the class does not
-# have, a handler it does not publish, a value it does not take.
+# Mistakes against the classes stop the build at the form's own place,
+# <form>:line:column: message:
+#   - formc checks every child's class, property and value against the
+#     library's classes, as the program will load them;
+#   - the registration is compiled after the header that declares the form's
+#     class (HEADER, else <name>.h beside the form), and checks that the
+#     class is a form with a public field for every child and a public
+#     handler for every event the form binds.
+#
+# <target> may be the program, an object library or a static library: in a
+# static library the registration goes to an object library,
+# <target>_forms, that every program linking <target> links whole, so that
+# the linker cannot drop it. A shared library is refused: the GUI library is
+# static, and a DLL would hold a class registry of its own.
+#
+# In the host build of this project the forms are also loaded into their
+# classes: a checker linked with <target> (<target>_form_check) loads every
+# form of the target on the in-memory back end as part of the build.
 #
 # formc is the host build's own target there; an installed package's
 # win64_test::formc (find_package(win64_test)); else, in the cross build of
-# this project, the host build's formc: -DFORMC=<path>. Where the form check
-# is not at hand (the cross build, an installed package), forms are compiled
-# only.
+# this project, the host build's formc: -DFORMC=<path>.
 
 function(compile_form target form)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "HEADER" "DEPENDS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "compile_form(${target} ${form}): unknown arguments ${arg_UNPARSED_ARGUMENTS} "
+                        "(compile_form(<target> <form> [HEADER <file>] [DEPENDS <file>...]))")
+  endif()
+  get_target_property(target_type ${target} TYPE)
+  if(NOT target_type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+    message(FATAL_ERROR "compile_form(${target} ${form}): ${target} is a ${target_type}; a form goes into the "
+                        "program, an object library or a static library. The GUI library is static: a shared "
+                        "library would hold its own copy of the class registry and the Application, apart from "
+                        "the program's, and its forms would never be found.")
+  endif()
   get_filename_component(form_path ${form} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH form_relative ${CMAKE_CURRENT_SOURCE_DIR} ${form_path})
   get_filename_component(form_folder ${form_relative} DIRECTORY)
@@ -27,6 +48,24 @@ function(compile_form target form)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${form_folder})
   set(out_cpp ${out_dir}/${form_name}_form.cpp)
   set(out_bin ${out_dir}/${form_name}_form.bin)
+  set(out_checked ${out_dir}/${form_name}_form_checked.cpp)
+  if(arg_HEADER)
+    get_filename_component(header ${arg_HEADER} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  else()
+    get_filename_component(form_dir ${form_path} DIRECTORY)
+    set(header ${form_dir}/${form_name}.h)
+  endif()
+  if(NOT EXISTS ${header})
+    message(FATAL_ERROR "compile_form(${target} ${form}): no header ${header}: name the header that declares "
+                        "the form's class with HEADER <file>")
+  endif()
+  foreach(character "\"" "\\" "\n")
+    string(FIND "${header}" "${character}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "compile_form(${target} ${form}): the header's path ${header} holds a quote, a "
+                          "backslash or a line break, which an #include cannot name")
+    endif()
+  endforeach()
 
   # The path, not the target's name, in the command: a cross build would
   # run a target it names under its emulator. Each form depends on formc
@@ -53,7 +92,34 @@ function(compile_form target form)
     DEPENDS ${form_path} ${arg_DEPENDS} ${formc_dependency}
     COMMENT "Compiling the stored form ${form_relative}"
     VERBATIM)
-  target_sources(${target} PRIVATE ${out_cpp})
+  # The registration after the class's header, with its checks of the class.
+  file(CONFIGURE OUTPUT ${out_checked} @ONLY CONTENT
+"// Generated by compile_form(): the stored form's registration, compiled
+// after the header of its class so that the form's names are checked.
+#define GUI_FORM_CLASS_CHECKS
+#include \"@header@\"
+#include \"@form_name@_form.cpp\"
+")
+  set_source_files_properties(${out_cpp} PROPERTIES HEADER_FILE_ONLY ON)
+  set_source_files_properties(${out_checked} PROPERTIES OBJECT_DEPENDS ${out_cpp})
+  if(target_type STREQUAL "STATIC_LIBRARY")
+    # An archive member nothing refers to is left out of the program: the
+    # registrations are linked as objects by whatever links the library.
+    set(forms ${target}_forms)
+    if(NOT TARGET ${forms})
+      add_library(${forms} OBJECT)
+      # Compiled as the library's own sources are, with what it uses.
+      target_include_directories(${forms} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+      target_compile_definitions(${forms} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+      target_compile_options(${forms} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
+      target_compile_features(${forms} PRIVATE cxx_std_20)
+      target_link_libraries(${forms} PRIVATE ${target})
+      set_property(TARGET ${target} APPEND PROPERTY INTERFACE_LINK_LIBRARIES_DIRECT ${forms})
+    endif()
+    target_sources(${forms} PRIVATE ${out_checked} ${out_cpp})
+  else()
+    target_sources(${target} PRIVATE ${out_checked} ${out_cpp})
+  endif()
 
   if(CMAKE_CROSSCOMPILING OR NOT TARGET form_check_main)
     return()

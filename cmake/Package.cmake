@@ -5,7 +5,9 @@
 #   win64 build: the library and its headers, the targets file of the library
 #   both:        the package config, its version file, compile_form() and the
 #                toolchain files (GCC, and clang with lld), the same bytes
-#                from either build
+#                from either build;
+#                under share/doc/win64_test/ the licence (MIT), the guides
+#                (docs/) and the hello example
 #
 # A program for Windows then builds with the toolchain file from the prefix:
 #   cmake -DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/win64_test/mingw-w64-x86_64.cmake
@@ -33,3 +35,11 @@ install(FILES ${CMAKE_BINARY_DIR}/package/win64_testConfig.cmake
               ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake
               ${CMAKE_CURRENT_LIST_DIR}/clang-mingw-w64-x86_64.cmake
         DESTINATION ${package_dir})
+
+# What a person needs beside the code: the licence, the guides and a whole
+# example program to start from.
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/win64_test)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/docs/form-language.md
+              ${PROJECT_SOURCE_DIR}/docs/your-own-program.md
+        DESTINATION ${doc_dir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/tests/package/hello/ DESTINATION ${doc_dir}/hello)

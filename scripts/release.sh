@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release of this checkout's commit: dist/win64_test-VERSION.zip,
-# holding the program file exactly as the build made it and a short read-me,
-# and dist/SHA256SUMS, which `sha256sum -c` accepts in dist/. Two releases of
-# one commit are the same bytes. It changes no tracked file.
+# holding the program file exactly as the build made it, a short read-me and
+# the licence, and dist/SHA256SUMS, which `sha256sum -c` accepts in dist/.
+# Two releases of one commit are the same bytes. It changes no tracked file.
 # usage: scripts/release.sh [--output DIR]   (DIR instead of dist/)
 set -euo pipefail
 usage="usage: scripts/release.sh [--output DIR]"
@@ -49,4 +49,4 @@ scripts/build.sh --log build/build.log --for-run || { echo "release: the build f
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win64/CMakeCache.txt)
 [[ -n $version ]] || { echo "release: no version in build/win64/CMakeCache.txt" >&2; exit 1; }
 /usr/bin/python3 scripts/release_archive.py --version "$version" --time "$(git log -1 --format=%ct)" \
-  --program build/win64/app/win64_test.exe --output "$output"
+  --program build/win64/app/win64_test.exe --license LICENSE --output "$output"

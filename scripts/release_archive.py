@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the release archive and its checksum (scripts/release.sh runs it):
 
-    OUTPUT/win64_test-VERSION.zip   win64_test.exe and README.txt
+    OUTPUT/win64_test-VERSION.zip   win64_test.exe, README.txt and LICENSE
     OUTPUT/SHA256SUMS               its SHA-256, as sha256sum writes it
 
 The same inputs give the same bytes: the members in a fixed order, each
@@ -26,6 +26,8 @@ system's tick count in milliseconds.
 
 Running it: win64_test.exe needs 64-bit Windows (or Wine on Linux:
 `wine win64_test.exe`); it is one file, with nothing to install.
+
+Using it: the MIT License, in LICENSE beside this file.
 
 Checking it: SHA256SUMS, beside this archive, holds the archive's SHA-256
 (`sha256sum -c SHA256SUMS`).
@@ -53,10 +55,13 @@ def member(name, data, mode, when):
     return info, data
 
 
-def archive(version, program, when):
+def archive(version, program, licence, when):
     with open(program, "rb") as f:
         program_bytes = f.read()
+    with open(licence, "rb") as f:
+        licence_bytes = f.read()
     members = [
+        member("LICENSE", licence_bytes, 0o644, when),
         member("README.txt", README.format(version=version).encode(), 0o644, when),
         member("win64_test.exe", program_bytes, 0o755, when),
     ]
@@ -72,12 +77,13 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--time", type=int, required=True, help="the commit's time, seconds since 1970")
     parser.add_argument("--program", required=True)
+    parser.add_argument("--license", required=True, help="the licence the program is under")
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     # A zip file's dates start in 1980.
     when = max(args.time, 315532800)
     name = "win64_test-%s.zip" % args.version
-    data = archive(args.version, args.program, when)
+    data = archive(args.version, args.program, args.license, when)
     os.makedirs(args.output, exist_ok=True)
     write_atomically(os.path.join(args.output, name), data)
     sums = "%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)

@@ -56,7 +56,8 @@ void TApplication::Initialize() {
 void TApplication::Run() {
   if (!backend_) throw Error("application: Run was called before Initialize");
   if (main_form_ == nullptr) throw Error("application: Run was called before any form was created");
-  main_form_->CreateWindowAndControls(*backend_);
+  main_form_->CreateWindowAndControls(*backend_);  // unless a Show made it
+  main_form_->visible_ = true;
   backend_->Run(*main_form_->Window(), *this);
 }
 
@@ -74,6 +75,7 @@ void TApplication::SessionEnded() noexcept {
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
   TForm& added = InsertComponent(std::move(form));
+  added.application_ = this;
   if (main_form_ == nullptr) main_form_ = &added;
 }
 

@@ -52,6 +52,10 @@ class TApplication : public TComponent, public ApplicationEvents {
 
   TForm* MainForm() const { return main_form_; }
 
+  // Shows a form made by CreateForm, making its window first (and the main
+  // form's, which owns it); TForm::Show.
+  void ShowForm(TForm& form);
+
   // Shows a failure to the person: through the back end once it runs; before,
   // on standard error and by ShowFailureWithoutBackend.
   void HandleException(const std::string& message) noexcept;
@@ -64,6 +68,8 @@ class TApplication : public TComponent, public ApplicationEvents {
 
  private:
   void AddForm(std::unique_ptr<TForm> form);
+  // Makes the form's window, if it has none, the main form's first.
+  void MakeWindow(TForm& form);
 
   BackendFactory backend_factory_;
   FailureDisplay show_failure_;

@@ -152,6 +152,8 @@ struct ControlArrangement {
   friend bool operator==(const ControlArrangement&, const ControlArrangement&) = default;
 };
 
+class FormPeer;
+
 // Valid during CreateForm only, like the strings and the picture it points to.
 struct FormDescription {
   std::string_view caption;
@@ -159,6 +161,10 @@ struct FormDescription {
   Size client;  // in the screen's pixels
   FormFrame frame;
   const Bitmap* icon = nullptr;  // the title bar's picture, or none
+  // The window that owns this one, or none for the main form's. An owned
+  // window stays above its owner, goes when it is minimised, and has no
+  // taskbar entry of its own.
+  const FormPeer* owner = nullptr;
 };
 
 // ---- What the person or the system did, reported by the back end
@@ -192,6 +198,9 @@ class FormEvents {
   virtual void PlaceChanged(const Bounds& frame) noexcept = 0;
   // The system's message font changed (the person's text size, or its metrics).
   virtual void TextSizeChanged() noexcept = 0;
+  // The person asked to close a window other than the main one (its close
+  // box, Alt+F4): the core decides, and hides it or leaves it.
+  virtual void CloseRequested() noexcept = 0;
 
  protected:
   ~FormEvents() = default;
@@ -280,6 +289,12 @@ class FormPeer : public ControlPeer {
   // Gives the keyboard focus to control `control`, or to the window itself
   // when none, if the window system lets it take the focus.
   virtual void FocusControl(std::optional<std::size_t> control) = 0;
+  // Shows the window (active, its controls all made) or hides it; Run
+  // shows the main window.
+  virtual void SetVisible(bool visible) = 0;
+  // Closes the window as its close box does: the main window ends Run;
+  // another reports CloseRequested.
+  virtual void Close() = 0;
 };
 
 class Backend {

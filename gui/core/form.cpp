@@ -37,6 +37,7 @@ const ClassInfo& TForm::StaticClass() {
       Binary<&TForm::SetIconData>("Icon.Data"),
       Event<&TForm::OnCreate>("OnCreate"),
       Event<&TForm::OnActivate>("OnActivate"),
+      Event<&TForm::OnClose>("OnClose"),
   };
   static constexpr ClassInfo info =
       DescribeClass<TForm>("TForm", &TWinControl::StaticClass, kAbstract, {.properties = kProperties});
@@ -66,7 +67,17 @@ void TForm::SetIconData(std::span<const std::uint8_t> data) {
 
 void TForm::DoCreate() noexcept { RunHandler(*this, OnCreate, this); }
 
-void TForm::CreateWindowAndControls(Backend& backend) {
+void TForm::CloseRequested() noexcept {
+  try {
+    if (OnClose) OnClose(this);
+    if (window_ != nullptr) window_->SetVisible(false);
+    visible_ = false;
+  } catch (...) {
+    ReportFailure(*this);
+  }
+}
+
+void TForm::CreateWindowAndControls(Backend& backend, const FormPeer* owner) {
   if (window_ != nullptr) return;
   const int pixels_per_inch = backend.ScreenPixelsPerInch();
   FormDescription description;
@@ -75,6 +86,7 @@ void TForm::CreateWindowAndControls(Backend& backend) {
   description.client = ScaledToScreen(Size{ClientWidth(), ClientHeight()}, pixels_per_inch);
   description.frame = Frame();
   description.icon = icon_ ? &*icon_ : nullptr;
+  description.owner = owner;
   std::unique_ptr<FormPeer> created = backend.CreateForm(description, *this);
   FormPeer& window = *created;
   SetPeer(std::move(created), pixels_per_inch);

@@ -14,6 +14,8 @@
 
 namespace gui {
 
+class TApplication;
+
 class TForm : public TWinControl, public FormEvents {
   GUI_DECLARE_CLASS()
 
@@ -51,8 +53,19 @@ class TForm : public TWinControl, public FormEvents {
   // Takes the stored icon data: a 32-bit byte count, then a BMP file.
   void SetIconData(std::span<const std::uint8_t> data);
 
+  // A form made by Application->CreateForm: shows its window, made on the
+  // first Show (every form's but the main one's owned by the main form's
+  // window), active; hides it. Close closes it as its close box does: for
+  // the main form that ends Run; for another, OnClose runs and the window
+  // hides, to be shown again by Show. Throw before Application->Initialize.
+  void Show();
+  void Hide();
+  void Close();
+  bool Visible() const { return visible_; }
+
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
+  TNotifyEvent OnClose;
 
   // Runs OnCreate once the stored form is applied; a failure in it goes to
   // the owning application.
@@ -60,7 +73,7 @@ class TForm : public TWinControl, public FormEvents {
   // Creates the native window, scaled for the screen's pixels per inch and
   // placed by Position, then its controls in creation order, and gives the
   // window their order and default controls.
-  void CreateWindowAndControls(Backend& backend);
+  void CreateWindowAndControls(Backend& backend, const FormPeer* owner = nullptr);
   FormPeer* Window() const { return window_; }
 
   // The focus goes back to the control that had it when the window was last
@@ -80,6 +93,9 @@ class TForm : public TWinControl, public FormEvents {
   // Lays the window out again from the stored layout for the new text size,
   // as at start-up but where the window is; a failure goes to the application.
   void TextSizeChanged() noexcept override;
+  // Runs OnClose and hides the window; a failure in OnClose goes to the
+  // application, and the window stays.
+  void CloseRequested() noexcept override;
 
  protected:
   // The window's place on the screen is not scaled; its client area is.
@@ -103,6 +119,11 @@ class TForm : public TWinControl, public FormEvents {
   // Gives the focus to the control that had it last; a failure goes to the application.
   void RestoreFocus() noexcept;
 
+  friend class TApplication;
+  TApplication& OwningApplication(const char* action) const;
+
+  TApplication* application_ = nullptr;  // set by the application that made the form
+  bool visible_ = false;
   FormPeer* window_ = nullptr;  // the peer, as the window it is
   // The controls with a native side, by their position on the window.
   std::vector<TControl*> placed_;

@@ -315,6 +315,8 @@ struct PlainWindow final : gui::FormPeer {
   }
   void ArrangeControls(const gui::ControlArrangement&) override {}
   void FocusControl(std::optional<std::size_t>) override {}
+  void SetVisible(bool) override {}
+  void Close() override {}
 };
 
 TEST(FormWindow, RefusesByNameAPeerThatCannotDoWhatItsControlNeeds) {

@@ -1,6 +1,9 @@
 """The library as a package: the host and Win64 builds installed into one
-prefix, and a second program (hello/: its own form, a window with a button
-and a label) built against that prefix alone, run under Wine and pressed.
+prefix, and a second program (hello/: a window with two buttons and a
+label, and a second window) built against that prefix alone, as the README
+builds it, run under Wine and pressed; the same forms in a static library;
+mistakes against the classes stopping the build at the form's place; the
+licence in the checkout, the prefix and the release archive.
 
 Run by ctest in the win64 build, which names the two builds, the probe and
 a folder for the artifacts in the environment: PACKAGE_HOST_BUILD,
@@ -12,6 +15,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import zipfile
 
 from winedesk.session import HTCLOSE, Session
 
@@ -36,6 +40,42 @@ def read_text(path):
         return f.read()
 
 
+def configure(source, build, *options, toolchain=True):
+    """Configures as the README says: no build type, the prefix and the toolchain file."""
+    prefix = os.path.join(work, "prefix")
+    cmd = ["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
+           "-DCMAKE_PREFIX_PATH=" + prefix]
+    if toolchain:
+        cmd.append("-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(prefix, "lib", "cmake", "win64_test",
+                                                            "mingw-w64-x86_64.cmake"))
+    return subprocess.run(cmd + list(options), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          timeout=600)
+
+
+def copy_hello(name, cmake_lists=None):
+    """The example's sources in a folder of their own, with another CMakeLists if given."""
+    folder = os.path.join(work, name)
+    shutil.copytree(os.path.join(HERE, "hello"), folder)
+    if cmake_lists is not None:
+        with open(os.path.join(folder, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+            f.write(cmake_lists)
+    return folder
+
+
+# The same classes and forms in a static library that the program links.
+STATIC_LIBRARY_LISTS = """cmake_minimum_required(VERSION 3.25)
+project(hello LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+find_package(win64_test 1.0 REQUIRED)
+add_library(hello_forms STATIC hello_window.cpp about_window.cpp)
+target_link_libraries(hello_forms PUBLIC win64_test::gui_win32)
+compile_form(hello_forms hello_window.form)
+compile_form(hello_forms about_window.form)
+add_executable(hello WIN32 main.cpp)
+target_link_libraries(hello PRIVATE hello_forms)
+"""
+
+
 def setUpModule():
     global work
     for build in (HOST_BUILD, WIN64_BUILD):
@@ -48,11 +88,12 @@ def setUpModule():
         run("cmake", "--install", build, "--prefix", prefix)
     # The program's sources away from the checkout, so that nothing but the
     # prefix can be found from them.
-    shutil.copytree(os.path.join(HERE, "hello"), os.path.join(work, "hello"))
-    run("cmake", "-S", os.path.join(work, "hello"), "-B", os.path.join(work, "hello-build"), "-G", "Ninja",
-        "-DCMAKE_BUILD_TYPE=MinSizeRel", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", "-DCMAKE_PREFIX_PATH=" + prefix,
-        "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(prefix, "lib", "cmake", "win64_test", "mingw-w64-x86_64.cmake"))
-    run("cmake", "--build", os.path.join(work, "hello-build"))
+    for name, lists in (("hello", None), ("hello-static", STATIC_LIBRARY_LISTS)):
+        source = copy_hello(name, lists)
+        configured = configure(source, source + "-build")
+        if configured.returncode != 0:
+            raise AssertionError("configuring %s failed:\n%s" % (name, configured.stdout[-4000:]))
+        run("cmake", "--build", source + "-build")
 
 
 class Installed(unittest.TestCase):
@@ -60,6 +101,9 @@ class Installed(unittest.TestCase):
     def test_the_prefix_holds_the_library_formc_and_the_package(self):
         prefix = os.path.join(work, "prefix")
         for path in ("bin/formc", "share/man/man1/formc.1", "include/gui/core/form.h",
+                     "share/doc/win64_test/LICENSE", "share/doc/win64_test/your-own-program.md",
+                     "share/doc/win64_test/form-language.md", "share/doc/win64_test/hello/CMakeLists.txt",
+                     "share/doc/win64_test/hello/hello_window.form", "lib/cmake/win64_test/win64_test-manifest.o",
                      "include/gui/core/stream/value.h", "lib/libgui_core.a", "lib/libgui_stream.a",
                      "lib/libgui_win32.a", "lib/cmake/win64_test/win64_testConfig.cmake",
                      "lib/cmake/win64_test/win64_testConfigVersion.cmake", "lib/cmake/win64_test/CompileForm.cmake",
@@ -77,7 +121,8 @@ class Installed(unittest.TestCase):
         version = re.search(r'set\(PACKAGE_VERSION "([^"]+)"\)', version_file).group(1)
         self.assertEqual(run(os.path.join(prefix, "bin", "formc"), "--version").split(), ["formc", version])
         man = read_text(os.path.join(prefix, "share/man/man1/formc.1"))
-        for part in (".SH NAME", ".SH SYNOPSIS", "\\-\\-stream", "\\-\\-check", "\\-\\-version"):
+        for part in (".SH NAME", ".SH SYNOPSIS", "\\-\\-stream", "\\-\\-check", "\\-\\-version", '.SH "SEE ALSO"',
+                     "share/doc/win64_test/", "your-own-program.md"):
             with self.subTest(part=part):
                 self.assertIn(part, man)
 
@@ -104,22 +149,141 @@ class Installed(unittest.TestCase):
         self.assertIn("install the win64 build there too", " ".join(configured.stdout.split()))
 
 
+    def test_the_licence_is_in_the_checkout_the_prefix_and_the_release_archive(self):
+        licence = read_text(os.path.join(SOURCE_ROOT, "LICENSE"))
+        self.assertTrue(licence.startswith("MIT License\n"), licence[:40])
+        self.assertIn("Copyright (c) 2026 the Win64 application test authors", licence)
+        self.assertEqual(read_text(os.path.join(work, "prefix", "share", "doc", "win64_test", "LICENSE")), licence)
+        release = os.path.join(work, "release")
+        run("/usr/bin/python3", os.path.join(SOURCE_ROOT, "scripts", "release_archive.py"), "--version", "0.0.0",
+            "--time", "0", "--program", os.path.join(WIN64_BUILD, "app", "win64_test.exe"),
+            "--license", os.path.join(SOURCE_ROOT, "LICENSE"), "--output", release)
+        with zipfile.ZipFile(os.path.join(release, "win64_test-0.0.0.zip")) as z:
+            self.assertEqual(z.read("LICENSE").decode(), licence)
+        for named_in in ("README.md", "cmake/win64_testConfig.cmake.in"):
+            with self.subTest(file=named_in):
+                self.assertIn("MIT License", read_text(os.path.join(SOURCE_ROOT, named_in)))
+
+    def test_the_hello_built_as_the_readme_says_is_no_larger_than_the_projects_program(self):
+        hello = os.path.getsize(os.path.join(work, "hello-build", "hello.exe"))
+        project = os.path.getsize(os.path.join(WIN64_BUILD, "app", "win64_test.exe"))
+        print("\nprogram sizes: hello %d bytes, the project's program %d bytes" % (hello, project))
+        self.assertLessEqual(hello, project)
+
+    def test_a_package_used_wrongly_says_what_to_do(self):
+        cases = [
+            ("an unknown component", "find_package(win64_test COMPONENTS nonsense REQUIRED)", True,
+             "no component nonsense: win64_test has gui (the library) and formc"),
+            ("no Win64 toolchain", "find_package(win64_test REQUIRED)", False,
+             "configure with -DCMAKE_TOOLCHAIN_FILE=" + os.path.join(work, "prefix", "lib", "cmake", "win64_test",
+                                                                     "mingw-w64-x86_64.cmake")),
+            ("forms in a shared library",
+             "find_package(win64_test REQUIRED)\nadd_library(forms SHARED hello_window.cpp)\n"
+             "compile_form(forms hello_window.form)", True, "forms is a SHARED_LIBRARY; a form goes into the program"),
+        ]
+        for what, body, toolchain, wanted in cases:
+            with self.subTest(what):
+                source = copy_hello("wrong-" + re.sub(r"\W+", "-", what),
+                                    "cmake_minimum_required(VERSION 3.25)\nproject(wrong LANGUAGES CXX)\n" + body + "\n")
+                configured = configure(source, source + "-build", toolchain=toolchain)
+                self.assertNotEqual(configured.returncode, 0, configured.stdout)
+                self.assertIn(wanted, " ".join(configured.stdout.split()))
+
+    def test_a_mistake_against_a_class_stops_the_build_at_the_forms_place(self):
+        # (what, the form's line as written, as broken, the word at the place, the name the message gives)
+        cases = [
+            ("a misspelt handler", "    OnClick = BtnGreetClick", "    OnClick = BtnGreetClik", "BtnGreetClik",
+             "BtnGreetClik"),
+            ("an unknown property", "    Caption = 'Greet'", "    Colour = 5", "Colour", "Colour"),
+            ("an unknown class", "  object BtnGreet: TButton", "  object BtnGreet: TFrobButton", "BtnGreet",
+             "TFrobButton"),
+            ("a field the class lacks", "  object LabelGreeting: TLabel", "  object LabelGreting: TLabel",
+             "LabelGreting", "LabelGreting"),
+        ]
+        source = copy_hello("mistakes")
+        self.assertEqual(configure(source, source + "-build").returncode, 0)
+        form = os.path.join(source, "hello_window.form")
+        good = read_text(form)
+        for what, line, broken, at, name in cases:
+            with self.subTest(what):
+                self.assertEqual(good.count(line + "\n"), 1, line)
+                with open(form, "w", encoding="utf-8") as f:
+                    f.write(good.replace(line + "\n", broken + "\n"))
+                built = subprocess.run(["cmake", "--build", source + "-build"], stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT, text=True, timeout=600)
+                self.assertNotEqual(built.returncode, 0, built.stdout)
+                number = good[:good.index(line + "\n")].count("\n") + 1
+                place = "%s:%d:%d: " % (form, number, broken.index(at) + 1)
+                self.assertIn(place, built.stdout)
+                message = built.stdout[built.stdout.index(place):].splitlines()[0]
+                self.assertIn(name, message)
+        with open(form, "w", encoding="utf-8") as f:
+            f.write(good)
+        run("cmake", "--build", source + "-build")
+
+
 class Running(unittest.TestCase):
 
-    def test_pressing_the_button_changes_the_label(self):
-        program = os.path.join(work, "hello-build", "hello.exe")
-        session = Session("package", program)
+    def start(self, name, build):
+        session = Session(name, os.path.join(work, build, "hello.exe"))
         self.addCleanup(session.stop)
         session.start()
         session.launch()
-        self.assertEqual(label_text(session.inspect()), "Not greeted yet")
+        return session
+
+    def test_pressing_the_button_changes_the_label(self):
+        for build in ("hello-build", "hello-static-build"):
+            with self.subTest(build=build):
+                self.press_greet_and_close(self.start("package-" + build, build))
+
+    def press_greet_and_close(self, session):
+        info = session.inspect()
+        self.assertTrue(info["comctl32"]["v6_bound"], "the controls are not themed: %s" % info["comctl32"])
+        self.assertEqual(label_text(info), "Not greeted yet")
         for presses in (1, 2):
-            session.click(session.child_centre(session.inspect(), "Button"))
+            session.click(button_centre(session.inspect(), "Greet"))
             wanted = "Hello, world (%d)" % presses
             session.wait_until("the label to read %r" % wanted, lambda info: label_text(info) == wanted,
                                command="inspect")
         session.click(session.nc_point(HTCLOSE))
         self.assertEqual(session.wait_exit(), 0)
+
+    def test_the_second_window_is_shown_owned_by_the_main_one_and_closed(self):
+        session = self.start("package-second-window", "hello-build")
+        main = session.inspect()["hwnd"]
+        for times in (1, 2):
+            session.click(button_centre(session.inspect(), "About"))
+            about = session.wait_until("the About window to show", lambda a: about_window(a)["visible"],
+                                       command="windows")
+            window = about_window(about)
+            self.assertEqual(window["owner"], main, "the second window is not owned by the main one")
+            self.assertFalse(window["exstyle"] & WS_EX_APPWINDOW, "the second window asks for a taskbar entry")
+            # Its close box: OnClose runs and the window hides, to be shown again.
+            self.assertTrue(session.probe("close-window", "About hello")["posted"])
+            session.wait_until("the About window to hide", lambda a: not about_window(a)["visible"],
+                               command="windows")
+            wanted = "About closed (%d)" % times
+            session.wait_until("the label to read %r" % wanted, lambda info: label_text(info) == wanted,
+                               command="inspect")
+        self.assertEqual(len([w for w in session.probe("windows")["windows"] if w["text"] == "About hello"]), 1)
+        session.click(button_centre(session.inspect(), "About"))
+        session.wait_until("the About window to show", lambda a: about_window(a)["visible"], command="windows")
+        # Closing the main window ends the program with the second one shown.
+        session.probe("close")
+        self.assertEqual(session.wait_exit(), 0)
+
+
+WS_EX_APPWINDOW = 0x40000
+
+
+def about_window(answer):
+    return next(w for w in answer["windows"] if w["text"] == "About hello")
+
+
+def button_centre(info, text):
+    x, y, w, h = next(c for c in info["children"] if c["class"].lower() == "button" and c["text"] == text)["rect"]
+    ox, oy = info["client_origin"]
+    return ox + x + w // 2, oy + y + h // 2
 
 
 def label_text(info):

@@ -32,6 +32,8 @@ std::string Tick(const Arguments& args);
 // Acting as another program would (look_and_act.cpp).
 std::string Restore(const Arguments& args);
 std::string Close(const Arguments& args);
+std::string Windows(const Arguments& args);
+std::string CloseWindow(const Arguments& args);
 std::string Minimize(const Arguments& args);
 std::string SetClipboard(const Arguments& args);
 

@@ -379,6 +379,39 @@ std::string Restore(const Arguments& args) {
 
 std::string Close(const Arguments&) { return PostToProgram(WM_CLOSE, 0, false); }
 
+// Every top-level window of the program, hidden ones too, each with its owner:
+// the main window's other forms among them.
+std::string Windows(const Arguments&) {
+  HWND main = FindMainWindow();
+  if (!main) return NotFound();
+  std::vector<std::string> windows;
+  for (HWND window : TopLevelWindowsOf(ProcessOf(main))) {
+    std::string summary = WindowSummary(window);
+    summary.pop_back();  // the object goes on
+    windows.push_back(summary + ",\"owner\":" + std::to_string(HandleNumber(GetWindow(window, GW_OWNER))) + "}");
+  }
+  return JsonObject().Boolean("found", true).Number("main", HandleNumber(main)).Raw("windows", Array(windows)).Json();
+}
+
+// SC_CLOSE, as the close box sends it, to the program's shown window of a caption.
+std::string CloseWindow(const Arguments& args) {
+  if (args.empty()) throw std::invalid_argument("close-window takes a window's caption");
+  std::string caption;
+  for (const std::string& word : args) caption += (caption.empty() ? "" : " ") + word;
+  HWND main = FindMainWindow();
+  if (!main) return NotFound();
+  for (HWND window : TopLevelWindowsOf(ProcessOf(main))) {
+    std::wstring text;
+    if (IsWindowVisible(window) && WindowText(window, text) && Utf8(text) == caption) {
+      return JsonObject()
+          .Boolean("found", true)
+          .Boolean("posted", PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) != 0)
+          .Json();
+    }
+  }
+  return JsonObject().Boolean("found", true).Boolean("posted", false).Json();
+}
+
 // The main window minimised directly, not through its minimise command, as
 // automation tools and Show Desktop may do it.
 std::string Minimize(const Arguments&) {

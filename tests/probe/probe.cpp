@@ -44,6 +44,8 @@ constexpr Command kCommands[] = {
     {"tick", "", "GetTickCount(): one clock for every process of the prefix", Tick},
     {"restore", "[owner|main]", "post SC_RESTORE to the application (or the main) window", Restore},
     {"close", "", "post WM_CLOSE to the main window", Close},
+    {"windows", "", "every top-level window of the program, with its owner", Windows},
+    {"close-window", "CAPTION", "post SC_CLOSE to the program's shown window of that caption", CloseWindow},
     {"minimize", "", "ShowWindow(main, SW_MINIMIZE) from here, as Show Desktop may minimise it", Minimize},
     {"set-clipboard", "TEXT...", "put the text on the clipboard", SetClipboard},
     {"person", "start|stop|state",

@@ -68,7 +68,9 @@ class Release(unittest.TestCase):
         self.assertEqual(check.stdout, "%s: OK\n" % name)
 
         with zipfile.ZipFile(os.path.join(first, name)) as z:
-            self.assertEqual(z.namelist(), ["README.txt", "win64_test.exe"])
+            self.assertEqual(z.namelist(), ["LICENSE", "README.txt", "win64_test.exe"])
+            with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
+                self.assertEqual(z.read("LICENSE"), f.read(), "the archive's licence is not the checkout's")
             with open(PROGRAM, "rb") as f:
                 built = f.read()
             packed = z.read("win64_test.exe")

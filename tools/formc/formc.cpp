@@ -5,14 +5,13 @@
 //   formc [--stream OUT.bin] [--cpp OUT.cpp] [--check] FORM
 //   formc dump [-o OUT.form] [--form NAME] FILE
 //
-// The C++ registers the stream as form data under the root object's class
-// name. FILE is a stored form or a Windows program file that carries one;
-// its description goes to standard output or to OUT.form. An input or
-// output named "-" is the standard input or output. On a fault formc prints
-// file:line:column: message (or "formc: " and what is wrong with a file, and
-// at which byte), changes no file and exits 1; a command line it cannot
-// carry out exits 2 (formc --help lists the rest). It never writes over a
-// file it reads, nor two outputs to one file.
+// The form is checked against the library's classes, as the program will
+// load it. The C++ registers the stream as form data under the root object's
+// class name, and checks the form's fields and handlers against its class. FILE is a stored form or a Windows program
+// file that carries one; its description goes to standard output or to OUT.form. An input or output named "-" is the
+// standard input or output. On a fault formc prints file:line:column: message (or "formc: " and what is wrong with a
+// file, and at which byte), changes no file and exits 1; a command line it cannot carry out exits 2 (formc --help lists
+// the rest). It never writes over a file it reads, nor two outputs to one file.
 
 #include <csignal>
 #include <cstdio>
@@ -25,11 +24,13 @@
 #include <vector>
 
 #include "gui/core/stream/stream_writer.h"
+#include "tools/formc/class_check.h"
 #include "tools/formc/command_line.h"
 #include "tools/formc/cpp_emitter.h"
 #include "tools/formc/files.h"
 #include "tools/formc/form_parser.h"
 #include "tools/formc/form_printer.h"
+#include "tools/formc/member_checks.h"
 #include "tools/formc/stored_form_file.h"
 #include "tools/formc/text.h"
 
@@ -90,7 +91,12 @@ int Compile(const formc::CommandLine& line) {
   RefuseToReplaceInput(outputs, line.input, "form description");
   std::vector<formc::FileRead> pictures;
   formc::FileRead read;
-  const auto root = formc::ParseFormFile(line.input, nullptr, &pictures, &read);
+  formc::ObjectPlaces places;
+  const auto root = formc::ParseFormFile(line.input, &places, &pictures, &read);
+  // As the messages of the description's own faults name it.
+  const std::string form_name =
+      line.input == formc::kStandardStream ? std::string(formc::kStandardInputName) : line.input;
+  formc::CheckLibraryClasses(root, places, form_name);
   RefuseToReplace(outputs, read, "form description");
   for (const formc::FileRead& picture : pictures) RefuseToReplace(outputs, picture, "picture");
   const auto stream_bytes = gui::stream::WriteStream(root);
@@ -102,7 +108,8 @@ int Compile(const formc::CommandLine& line) {
     if (output.option == std::string_view("--stream")) {
       written.emplace_back(output.file.get(), stream);
     } else {
-      cpp = formc::EmitRegistration(stream_bytes, root.class_name, source_name);
+      cpp = formc::EmitRegistration(stream_bytes, root.class_name, source_name) +
+            formc::EmitMemberChecks(root, places, form_name);
       written.emplace_back(output.file.get(), cpp);
     }
   }

@@ -57,7 +57,9 @@ class HeadlessControlPeer final : public ControlPeer, public TextLogPeer, public
 
 class HeadlessFormPeer final : public FormPeer, private RecordIndex {
  public:
-  using RecordIndex::RecordIndex;
+  // `close` closes the window as its close box does.
+  HeadlessFormPeer(Screen& screen, std::size_t window, std::function<void()> close)
+      : RecordIndex(screen, window), close_(std::move(close)) {}
   ~HeadlessFormPeer() override { screen_.events.push_back("destroy window"); }
 
   void SetText(const std::string& text) override { WindowRecord().caption = text; }
@@ -119,6 +121,18 @@ class HeadlessFormPeer final : public FormPeer, private RecordIndex {
     window.focus = control ? window.controls.at(*control).name : std::string();
     if (window.first_focus.empty()) window.first_focus = window.focus;
   }
+
+  void SetVisible(bool visible) override {
+    WindowState& window = WindowRecord();
+    window.visible = visible;
+    if (visible) window.closed = false;
+    screen_.events.push_back((visible ? "show " : "hide ") + window.caption);
+  }
+
+  void Close() override { close_(); }
+
+ private:
+  std::function<void()> close_;
 };
 
 class HeadlessBackend : public Backend, private Person {
@@ -150,9 +164,13 @@ class HeadlessBackend : public Backend, private Person {
       window.icon_width = form.icon->width;
       window.icon_height = form.icon->height;
     }
+    for (std::size_t i = 0; i < forms_.size(); ++i) {
+      if (form.owner != nullptr && forms_[i].peer == form.owner) window.owner = screen_.windows[i].caption;
+    }
     screen_.events.push_back("window " + window.caption);
     screen_.windows.push_back(std::move(window));
-    auto peer = std::make_unique<HeadlessFormPeer>(screen_, screen_.windows.size() - 1);
+    const std::size_t index = screen_.windows.size() - 1;
+    auto peer = std::make_unique<HeadlessFormPeer>(screen_, index, [this, index] { CloseWindowAt(index); });
     forms_.push_back({peer.get(), &events});
     return peer;
   }
@@ -248,6 +266,13 @@ class HeadlessBackend : public Backend, private Person {
     screen_.events.push_back("close");
   }
 
+  void CloseWindow(std::string_view caption) override {
+    for (std::size_t i = 0; i < screen_.windows.size(); ++i) {
+      if (screen_.windows[i].caption == caption && screen_.windows[i].visible) return CloseWindowAt(i);
+    }
+    throw Error("script: no shown window is captioned '" + std::string(caption) + "'");
+  }
+
   void MoveToScreen(int pixels_per_inch, const Bounds& work_area, const Bounds& suggested) override {
     screen_.pixels_per_inch = pixels_per_inch;
     screen_.work_area = work_area;
@@ -274,6 +299,12 @@ class HeadlessBackend : public Backend, private Person {
   const WindowState& Window() const override { return screen_.windows[window_]; }
 
   // ---- helpers
+
+  // The main window closes and the run ends; another asks its form.
+  void CloseWindowAt(std::size_t index) {
+    if (application_events_ != nullptr && index == window_) return Close();
+    forms_.at(index).events->CloseRequested();
+  }
 
   WindowState& State() { return screen_.windows[window_]; }
 

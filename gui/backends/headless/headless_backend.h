@@ -39,6 +39,7 @@ struct WindowState {
   std::vector<std::string> tab_cycle;  // the tab stops among them, in that order
   std::string first_focus;             // the control the core focused first
   bool visible = false, active = false, minimized = false, closed = false;
+  std::string owner;                   // caption of the window that owns this one; "" for none
   std::string focus;                   // name of the control with the focus; "" for the window itself
   std::vector<ControlState> controls;  // in creation order: a control's position is its index
 
@@ -66,6 +67,8 @@ class Person {
   virtual void Minimize() = 0;
   virtual void Restore() = 0;
   virtual void Close() = 0;
+  // Closes the shown window of this caption, the main one or another, by its close box.
+  virtual void CloseWindow(std::string_view caption) = 0;
   // The person logs off: the session's end reaches the program.
   virtual void LogOff() = 0;
   // The window moves to a screen of `pixels_per_inch`, whose work area is
@@ -95,9 +98,11 @@ struct Screen {
   // failure (as running out of memory would).
   std::function<void(std::string_view text)> before_append;
 
-  std::string application_title;     // as the application carries it
-  std::string application_icon;      // "WxH" of its picture, "default" for the system's; "" before Initialize
-  std::vector<std::string> events;   // "title ...", "window ...", "show", "activate", "deactivate", ...
+  std::string application_title;  // as the application carries it
+  std::string application_icon;   // "WxH" of its picture, "default" for the system's; "" before Initialize
+  // "title ...", "window ...", "show", "activate", "deactivate", "show CAPTION"
+  // and "hide CAPTION" for a window other than the main one, ...
+  std::vector<std::string> events;
   std::vector<std::string> errors;   // failures shown to the person
   std::vector<WindowState> windows;  // one per form window created
 };

@@ -89,7 +89,10 @@ void Win32Backend::SetApplicationIcon(const Bitmap* picture) {
 }
 
 std::unique_ptr<FormPeer> Win32Backend::CreateForm(const FormDescription& form, FormEvents& events) {
-  const HWND owner = EnsureApplicationWindow().Handle();
+  // The main form's window is owned by the application's hidden window,
+  // which holds the taskbar entry; any other form's by the main form's.
+  const HWND owner =
+      form.owner != nullptr ? static_cast<const FormWindow*>(form.owner)->Handle() : EnsureApplicationWindow().Handle();
   return std::make_unique<FormWindow>(*this, form, events, form_class_, owner);
 }
 
@@ -99,6 +102,14 @@ void Win32Backend::MainWindowMinimized() { EnsureApplicationWindow().MainWindowM
 
 void Win32Backend::FormDestroyed(const FormWindow& window) noexcept {
   if (main_window_ == &window) main_window_ = nullptr;
+}
+
+// The form window a message is for, whose dialog manager takes its Tab,
+// Shift+Tab and Enter: the main window, or one the main window owns.
+HWND Win32Backend::DialogWindow(HWND target) const {
+  const HWND main = main_window_->Handle();
+  const HWND root = target != nullptr ? GetAncestor(target, GA_ROOT) : nullptr;
+  return root != nullptr && GetWindow(root, GW_OWNER) == main ? root : main;
 }
 
 void Win32Backend::Run(FormPeer& main_window, ApplicationEvents& events) {
@@ -128,7 +139,7 @@ void Win32Backend::Run(FormPeer& main_window, ApplicationEvents& events) {
     }
     if (got == -1) ThrowLastError("message loop: cannot go on: GetMessage failed");
     if (HandleContextMenuKey(message)) continue;
-    if (main_window_ != nullptr && IsDialogMessageW(main_window_->Handle(), &message)) continue;
+    if (main_window_ != nullptr && IsDialogMessageW(DialogWindow(message.hwnd), &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -39,10 +39,12 @@ class Win32Backend final : public Backend {
   // ---- for the windows of this back end
 
   HINSTANCE Instance() const { return instance_; }
-  // The window that carries the application's title and owns every form.
+  // The window that carries the application's title and owns the main form's.
   HWND ApplicationHandle() const;
   // The window Run shows, while it exists.
   FormWindow* MainWindow() const { return main_window_; }
+  // The form window whose dialog manager takes a message for `target`.
+  HWND DialogWindow(HWND target) const;
   // Minimising a form minimises the application: its taskbar entry stands for all forms.
   void MinimizeApplication();
   // The main window was minimised by something other than its minimise command.

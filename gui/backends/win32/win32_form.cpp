@@ -210,6 +210,17 @@ void FormWindow::Show(bool activate) {
   UpdateWindow(handle_);
 }
 
+void FormWindow::SetVisible(bool visible) {
+  if (visible) {
+    closed_ = false;
+    Show(true);
+  } else {
+    ShowWindow(handle_, SW_HIDE);
+  }
+}
+
+void FormWindow::Close() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
+
 std::optional<std::size_t> FormWindow::FocusedPosition() const {
   HWND focus = GetFocus();
   if (focus == nullptr || !IsChild(handle_, focus)) return std::nullopt;
@@ -308,6 +319,11 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam) backend_.SessionEnded();  // does not return
       return 0;
     case WM_CLOSE:
+      // Any window but the main one: the core decides, and hides it or not.
+      if (backend_.MainWindow() != this) {
+        events_.CloseRequested();
+        return 0;
+      }
       // Hidden, not destroyed: the form's peer owns the window and frees it.
       closed_ = true;
       if (backend_.MainWindow() == this) PostQuitMessage(0);

@@ -47,6 +47,8 @@ class FormWindow final : public FormPeer {
   // and the default controls, which Enter presses through DM_GETDEFID.
   void ArrangeControls(const ControlArrangement& arrangement) override;
   void FocusControl(std::optional<std::size_t> control) override;
+  void SetVisible(bool visible) override;
+  void Close() override;
 
   HWND Handle() const { return handle_; }
   // The controls' font, made for the layout's pixels per inch.

@@ -1,4 +1,6 @@
-// A second program on the installed library: one window, built from its form.
+// A second program on the installed library: a main window and a second
+// one, each built from its form.
+#include "about_window.h"
 #include "gui/core/application.h"
 #include "hello_window.h"
 
@@ -7,7 +9,9 @@ namespace {
 void Entry() {
   gui::Application->SetTitle("Hello");
   gui::Application->Initialize();
+  // The first form made is the main one: closing it ends Run.
   gui::Application->CreateForm(HelloWindow);
+  gui::Application->CreateForm(AboutWindow);
   gui::Application->Run();
 }
 

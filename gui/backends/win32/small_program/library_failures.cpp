@@ -1,9 +1,9 @@
 // The C++ library's own failures (a size beyond what a string or vector can
 // hold, a position past the end of a string, memory running out), defined in
-// the Win64 program. The library's versions of these sit in one object file
-// with every other failure it can report, and that file brings about 30 KB
-// (a second, copy-on-write string type and what it needs) into the program
-// file for failures this program never raises. These throw the same kind of
+// every Win64 program on the library. The C++ library's versions of these
+// sit in one object file with every other failure it can report, and that
+// file brings about 30 KB (a second, copy-on-write string type and what it
+// needs) into the program file for failures a program never raises. These throw the same kind of
 // failure with the library's own words; the application shows any of them
 // as it shows the program's own.
 #include <bits/functexcept.h>

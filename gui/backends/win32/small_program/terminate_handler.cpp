@@ -1,4 +1,4 @@
-// The Win64 program's terminate handler. No exception ever reaches it (the
+// A Win64 program's terminate handler. No exception ever reaches it (the
 // application catches every failure at its edge), and the C++ library's
 // default one brings a 45 KB name demangler into the program file to print
 // the type of an exception that never comes.

@@ -1,0 +1,141 @@
+#include "tools/formc/member_checks.h"
+
+#include <cstdio>
+#include <set>
+
+namespace formc {
+namespace {
+
+using gui::stream::StoredObject;
+
+// A C++ string literal of plain characters.
+std::string Literal(const std::string& text) {
+  std::string out = "\"";
+  for (const unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+      out += escaped;
+    }
+  }
+  return out + "\"";
+}
+
+// A name the form gives that can be a C++ member's: a letter or _, then
+// letters, digits and _. Any other fails in the form already, at run time.
+bool IsIdentifier(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (const char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+// The parts, one after another, in one string.
+template <class... Parts>
+std::string Joined(const Parts&... parts) {
+  std::string out;
+  (out += ... += parts);
+  return out;
+}
+
+class Writer {
+ public:
+  explicit Writer(const std::string& form_path) : form_path_(Literal(form_path)) {}
+
+  // `text` starts at the form's place. Both compilers name an unknown name
+  // by itself; a failed static_assert GCC names by its condition, clang by
+  // the keyword (`keyword_named`).
+  void At(const SourcePosition& at, const std::string& before, const std::string& text, bool keyword_named) {
+    const std::string pad(static_cast<std::size_t>(at.column > 0 ? at.column - 1 : 0), ' ');
+    const std::string line = "#line " + std::to_string(at.line) + ' ' + form_path_ + '\n';
+    if (!keyword_named) {
+      out_ += before + '\n' + line + pad + text + '\n';
+      return;
+    }
+    out_ += "#ifdef __clang__\n" + line + pad + before + text + "\n#else\n" + before + '\n' + line + pad + text +
+            "\n#endif\n";
+  }
+
+  std::string out_;
+
+ private:
+  std::string form_path_;
+};
+
+void NoteHandlers(const StoredObject& object, const ObjectPlaces& places,
+                  std::vector<std::pair<std::string, SourcePosition>>& handlers) {
+  for (std::size_t i = 0; i < object.properties.size(); ++i) {
+    const auto& property = object.properties[i];
+    // Events are the On... properties; their value names the form's handler.
+    if (property.name.rfind("On", 0) == 0 && property.value.tag == gui::stream::Tag::Ident) {
+      handlers.emplace_back(property.value.text, places.properties[i].value);
+    }
+  }
+  for (std::size_t i = 0; i < object.children.size(); ++i)
+    NoteHandlers(object.children[i], places.children[i], handlers);
+}
+
+}  // namespace
+
+std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& places, const std::string& form_path) {
+  if (!IsIdentifier(root.class_name)) return {};
+  std::vector<std::pair<std::string, SourcePosition>> handlers;
+  NoteHandlers(root, places, handlers);
+
+  std::string out =
+      "\n// The form's names checked against its class (compile_form() compiles this\n"
+      "// file after the class's header, with GUI_FORM_CLASS_CHECKS defined).\n"
+      "#ifdef GUI_FORM_CLASS_CHECKS\n#include <type_traits>\n\n#include \"gui/core/form.h\"\n\n"
+      "template <class C> concept gui_form_is_form = std::is_base_of_v<gui::TForm, C>;\n";
+  std::set<std::string> declared;
+  for (const StoredObject& child : root.children) {
+    if (!IsIdentifier(child.name) || !IsIdentifier(child.class_name) || !declared.insert("F" + child.name).second) {
+      continue;
+    }
+    out +=
+        Joined("template <class C> concept gui_form_field_", child.name, " = requires(C& form, gui::", child.class_name,
+               "* component) { form.", child.name, " = component; };\n");
+  }
+  for (const auto& [name, at] : handlers) {
+    if (!IsIdentifier(name) || !declared.insert("H" + name).second) continue;
+    out += Joined("template <class C> concept gui_form_handler_", name,
+                  " = requires(C& form, gui::TObject* sender) { form.", name, "(sender); };\n");
+  }
+  out += '\n';
+
+  const std::string& form_class = root.class_name;
+  Writer writer(form_path);
+  writer.At(places.name, "using gui_form_class =", form_class + ";", false);
+  writer.At(places.name, "static_assert(",
+            "gui_form_is_form<gui_form_class>, " +
+                Literal(form_class + " is not a form class: derive it from gui::TForm") + ");",
+            true);
+  for (std::size_t i = 0; i < root.children.size(); ++i) {
+    const StoredObject& child = root.children[i];
+    if (!IsIdentifier(child.name) || !IsIdentifier(child.class_name)) continue;
+    writer.At(places.children[i].name, "static_assert(",
+              Joined("gui_form_field_", child.name, "<gui_form_class>, ",
+                     Literal(Joined(form_class, " has no public field '", child.name,
+                                    "' that holds a gui::", child.class_name, "*")),
+                     ");"),
+              true);
+  }
+  for (const auto& [name, at] : handlers) {
+    if (!IsIdentifier(name)) continue;
+    writer.At(at, "static_assert(",
+              Joined("gui_form_handler_", name, "<gui_form_class>, ",
+                     Literal(Joined(form_class, " has no public handler '", name, "': void ", name,
+                                    "(gui::TObject* sender)")),
+                     ");"),
+              true);
+  }
+  return out + writer.out_ + "#endif\n";
+}
+
+}  // namespace formc
