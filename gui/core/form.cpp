@@ -98,11 +98,9 @@ void TForm::CreateWindowAndControls(Backend& backend, const FormPeer* owner) {
 void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, Size screen) {
   FormPeer& window = *window_;
   const Bounds work = window.WorkArea();
-  const int text = TextPixelsPerInchFor(screen_pixels_per_inch);
-  const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, window.FrameThickness(),
-                                          Size{work.width, work.height}, text);
-  window.SetLayoutPixelsPerInch(layout, FontPixelsPerInch(layout, screen_pixels_per_inch, text));
-  if (layout != PixelsPerInch()) TControl::Rescale(layout);
+  const int before = PixelsPerInch();
+  // The window's client area follows the layout.
+  if (LayOut(screen_pixels_per_inch, window.FrameThickness(), Size{work.width, work.height}) != before) BoundsChanged();
   const Size frame = window.FrameSize();
   if (centred) place = CentredOn(screen, frame);
   if (!Inside(work, place, frame)) {
@@ -115,23 +113,21 @@ void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, S
   if (place != Point{Left(), Top()}) MoveTo(place.left, place.top);
 }
 
-int TForm::TextPixelsPerInchFor(int pixels_per_inch) const {
-  return TextPixelsPerInch(pixels_per_inch, window_->MessageFontHeight(pixels_per_inch));
-}
-
-void TForm::LayOutControls(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch) {
+int TForm::LayOut(int pixels_per_inch, Size frame_extra, Size area) {
   FormPeer& window = *window_;
-  window.SetLayoutPixelsPerInch(layout_pixels_per_inch,
-                                FontPixelsPerInch(layout_pixels_per_inch, pixels_per_inch, text_pixels_per_inch));
-  // The window is already where it goes: only the scale is kept.
-  pixels_per_inch_ = layout_pixels_per_inch;
-  std::vector<Bounds> bounds;
-  bounds.reserve(placed_.size());
-  for (TControl* control : placed_) {
-    control->pixels_per_inch_ = layout_pixels_per_inch;
-    bounds.push_back(control->ScreenBounds());
+  // From the stored layout, never the last scaled one: no rounding piles up.
+  const int text = TextPixelsPerInch(pixels_per_inch, window.MessageFontHeight(pixels_per_inch));
+  const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, frame_extra, area, text);
+  window.SetLayoutPixelsPerInch(layout, FontPixelsPerInch(layout, pixels_per_inch, text));
+  pixels_per_inch_ = layout;
+  if (placed_.empty()) return layout;
+  std::vector<Bounds> bounds(placed_.size());
+  for (std::size_t i = 0; i < placed_.size(); ++i) {
+    placed_[i]->pixels_per_inch_ = layout;
+    bounds[i] = placed_[i]->ScreenBounds();
   }
   window.PlaceControls(bounds);
+  return layout;
 }
 
 void TForm::PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) noexcept {
@@ -141,11 +137,8 @@ void TForm::PixelsPerInchChanged(int pixels_per_inch, const Bounds& suggested) n
     // even where it crosses the work area's edge (the person is dragging).
     window_->SetFrameBounds(suggested);
     PlaceChanged(suggested);
-    // The layout comes from the stored one, never the last scaled one: no
-    // rounding piles up. The window's pixels per inch are already the new ones.
-    const int text = TextPixelsPerInchFor(pixels_per_inch);
-    const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, {}, window_->ClientSize(), text);
-    LayOutControls(layout, pixels_per_inch, text);
+    // The window's pixels per inch are already the new ones.
+    LayOut(pixels_per_inch, {}, window_->ClientSize());
   } catch (...) {
     ReportFailure(*this);
   }
@@ -161,26 +154,14 @@ void TForm::TextSizeChanged() noexcept {
   if (window_ == nullptr) return;
   try {
     FormPeer& window = *window_;
-    const int pixels_per_inch = window.PixelsPerInch();
     const Bounds work = window.WorkArea();
-    const Size stored{ClientWidth(), ClientHeight()};
-    const int text = TextPixelsPerInchFor(pixels_per_inch);
     const Size thickness = window.FrameThickness();
-    const int layout = FittingPixelsPerInch(stored, thickness, Size{work.width, work.height}, text);
-    const Size client = ScaledToScreen(stored, layout);
-    const Size frame{client.width + thickness.width, client.height + thickness.height};
-    Point place{Left(), Top()};
-    if (!Inside(work, place, frame)) place = MovedInside(work, place, frame);
-    Bounds bounds{place.left, place.top, frame.width, frame.height};
-    window.SetFrameBounds(bounds);
-    // A frame the new metrics made thicker than it was measured leaves a smaller client.
-    if (const Size got = window.ClientSize(); got != client) {
-      bounds.width += client.width - got.width;
-      bounds.height += client.height - got.height;
-      window.SetFrameBounds(bounds);
-    }
-    PlaceChanged(bounds);
-    LayOutControls(layout, pixels_per_inch, text);
+    const int layout = LayOut(window.PixelsPerInch(), thickness, Size{work.width, work.height});
+    const Size client = ScaledToScreen(Size{ClientWidth(), ClientHeight()}, layout);
+    const Point place =
+        MovedInside(work, {Left(), Top()}, {client.width + thickness.width, client.height + thickness.height});
+    // Place and client size in one move, inside the work area.
+    MoveTo(place.left, place.top);
   } catch (...) {
     ReportFailure(*this);
   }

@@ -110,12 +110,12 @@ class TForm : public TWinControl, public FormEvents {
   // moved inside the work area (centred in it, if centred) where it would
   // stick out.
   void FitToScreen(int screen_pixels_per_inch, Point place, bool centred, Size screen);
-  // The pixels per inch the stored layout asks for on a screen of
-  // `pixels_per_inch`, with the system's text size.
-  int TextPixelsPerInchFor(int pixels_per_inch) const;
-  // The font and every control laid out from the stored layout at
-  // `layout_pixels_per_inch`, the controls moved at once.
-  void LayOutControls(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch);
+  // The font and every control laid out from the stored layout for a screen
+  // of `pixels_per_inch` with the system's text size, fitted so that the
+  // client area and `frame_extra` around it fit `area`, the controls moved
+  // at once; returns the pixels per inch of the layout. The window's own
+  // size is the caller's.
+  int LayOut(int pixels_per_inch, Size frame_extra, Size area);
   // Gives the focus to the control that had it last; a failure goes to the application.
   void RestoreFocus() noexcept;
 

@@ -33,19 +33,16 @@ std::int64_t Ratio(std::int64_t value, std::int64_t numerator, std::int64_t deno
   return product >= 0 ? (product + denominator / 2) / denominator : -((-product + denominator / 2) / denominator);
 }
 
-int Narrowed(std::int64_t value) {
-  if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) {
-    throw Error("stored size: too large for a screen of this many pixels per inch");
-  }
-  return static_cast<int>(value);
-}
-
 }  // namespace
 
 int ScaledToScreen(int value, int pixels_per_inch) {
   // A screen that reports no resolution is taken as the one layouts are made for.
   if (pixels_per_inch <= 0) pixels_per_inch = kDesignPixelsPerInch;
-  return Narrowed(Ratio(value, pixels_per_inch, kDesignPixelsPerInch));
+  const std::int64_t scaled = Ratio(value, pixels_per_inch, kDesignPixelsPerInch);
+  if (scaled > std::numeric_limits<int>::max() || scaled < std::numeric_limits<int>::min()) {
+    throw Error("stored size: too large for a screen of this many pixels per inch");
+  }
+  return static_cast<int>(scaled);
 }
 
 Bounds ScaledToScreen(const Bounds& bounds, int pixels_per_inch) {
@@ -82,12 +79,14 @@ int TextPixelsPerInch(int pixels_per_inch, int font_height) {
   if (pixels_per_inch <= 0) pixels_per_inch = kDesignPixelsPerInch;
   const int design = ScaledToScreen(kDesignFontHeight, pixels_per_inch);
   if (font_height <= design || design <= 0) return pixels_per_inch;
-  return Narrowed(Ratio(pixels_per_inch, font_height, design));
+  // Past any real screen, the largest layout: fitting takes it down to the work area.
+  return static_cast<int>(std::min<std::int64_t>(Ratio(pixels_per_inch, font_height, design), 32767));
 }
 
 int FontPixelsPerInch(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch) {
   if (text_pixels_per_inch <= 0 || layout_pixels_per_inch >= text_pixels_per_inch) return pixels_per_inch;
-  return std::max(1, Narrowed(Ratio(layout_pixels_per_inch, pixels_per_inch, text_pixels_per_inch)));
+  // Below the screen's, as the layout is below the text's.
+  return std::max(1, static_cast<int>(Ratio(layout_pixels_per_inch, pixels_per_inch, text_pixels_per_inch)));
 }
 
 }  // namespace gui

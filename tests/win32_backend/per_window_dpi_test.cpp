@@ -20,10 +20,10 @@ using win32::PerWindowDpiCalls;
 // Puts `calls` in place of the system's for its lifetime.
 class ScopedCalls {
  public:
-  explicit ScopedCalls(const PerWindowDpiCalls& calls) : saved_(win32::per_window_dpi_calls()) {
-    win32::per_window_dpi_calls() = calls;
+  explicit ScopedCalls(const PerWindowDpiCalls& calls) : saved_(win32::per_window_dpi_calls) {
+    win32::per_window_dpi_calls = calls;
   }
-  ~ScopedCalls() { win32::per_window_dpi_calls() = saved_; }
+  ~ScopedCalls() { win32::per_window_dpi_calls = saved_; }
   ScopedCalls(const ScopedCalls&) = delete;
   ScopedCalls& operator=(const ScopedCalls&) = delete;
 

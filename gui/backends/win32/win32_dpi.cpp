@@ -14,10 +14,7 @@ PerWindowDpiCalls SystemPerWindowDpiCalls() {
   return calls;
 }
 
-PerWindowDpiCalls& per_window_dpi_calls() {
-  static PerWindowDpiCalls calls = SystemPerWindowDpiCalls();
-  return calls;
-}
+PerWindowDpiCalls per_window_dpi_calls = SystemPerWindowDpiCalls();
 
 int SystemPixelsPerInch() {
   const HDC screen = GetDC(nullptr);
@@ -28,8 +25,8 @@ int SystemPixelsPerInch() {
 }
 
 int WindowPixelsPerInch(HWND window) {
-  if (per_window_dpi_calls().dpi_for_window != nullptr) {
-    if (const UINT pixels_per_inch = per_window_dpi_calls().dpi_for_window(window); pixels_per_inch != 0) {
+  if (per_window_dpi_calls.dpi_for_window != nullptr) {
+    if (const UINT pixels_per_inch = per_window_dpi_calls.dpi_for_window(window); pixels_per_inch != 0) {
       return static_cast<int>(pixels_per_inch);
     }
   }
@@ -37,17 +34,17 @@ int WindowPixelsPerInch(HWND window) {
 }
 
 int SystemMetricFor(int index, int pixels_per_inch) {
-  if (per_window_dpi_calls().metrics_for_dpi != nullptr)
-    return per_window_dpi_calls().metrics_for_dpi(index, static_cast<UINT>(pixels_per_inch));
+  if (per_window_dpi_calls.metrics_for_dpi != nullptr)
+    return per_window_dpi_calls.metrics_for_dpi(index, static_cast<UINT>(pixels_per_inch));
   return MulDiv(GetSystemMetrics(index), pixels_per_inch, SystemPixelsPerInch());
 }
 
 LOGFONTW MessageFontFor(int pixels_per_inch) {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof metrics;
-  if (per_window_dpi_calls().parameters_for_dpi != nullptr) {
-    if (!per_window_dpi_calls().parameters_for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
-                                                   static_cast<UINT>(pixels_per_inch))) {
+  if (per_window_dpi_calls.parameters_for_dpi != nullptr) {
+    if (!per_window_dpi_calls.parameters_for_dpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0,
+                                                 static_cast<UINT>(pixels_per_inch))) {
       ThrowLastError("message font: cannot be read: SystemParametersInfoForDpi failed");
     }
     return metrics.lfMessageFont;

@@ -31,9 +31,9 @@ struct PerWindowDpiCalls {
 // The system's, looked up at run time.
 PerWindowDpiCalls SystemPerWindowDpiCalls();
 
-// The ones the back end uses: the system's, looked up at first use; a test
-// puts its own here (and the ones it found back when it is done).
-PerWindowDpiCalls& per_window_dpi_calls();
+// The ones the back end uses: the system's, looked up as the program starts;
+// a test puts its own here (and the ones it found back when it is done).
+extern PerWindowDpiCalls per_window_dpi_calls;
 
 // The screen's pixels per inch for the process as a whole.
 int SystemPixelsPerInch();

@@ -78,15 +78,13 @@ void FormWindow::SetLayoutPixelsPerInch(int, int font_pixels_per_inch) {
 void FormWindow::PlaceControls(std::span<const Bounds> bounds) {
   const std::size_t count = std::min(bounds.size(), controls_.size());
   HDWP batch = BeginDeferWindowPos(static_cast<int>(count));
-  if (batch == nullptr) Fail("cannot lay its controls out: BeginDeferWindowPos failed");
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; batch != nullptr && i < count; ++i) {
     const HWND control = controls_[i];
     if (!IsWindow(control) || GetParent(control) != handle_) continue;
     const Bounds& b = bounds[i];
     batch = DeferWindowPos(batch, control, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (batch == nullptr) Fail("cannot lay its controls out: DeferWindowPos failed");
   }
-  if (!EndDeferWindowPos(batch)) Fail("cannot lay its controls out: EndDeferWindowPos failed");
+  if (batch == nullptr || !EndDeferWindowPos(batch)) Fail("cannot lay its controls out: DeferWindowPos failed");
 }
 
 void FormWindow::SetText(const std::string& text) {
@@ -99,15 +97,8 @@ void FormWindow::SetText(const std::string& text) {
 // One move and size, from the frame the window has now; sized again only
 // where the client area is then not as asked (a menu bar that wrapped).
 void FormWindow::SetBounds(const Bounds& bounds) {
-  RECT window{};
-  if (!GetWindowRect(handle_, &window)) Fail("cannot read its size: GetWindowRect failed");
   const Size thickness = FrameThickness();
-  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  if (window.left == bounds.left && window.top == bounds.top) flags |= SWP_NOMOVE;
-  if (!SetWindowPos(handle_, nullptr, bounds.left, bounds.top, bounds.width + thickness.width,
-                    bounds.height + thickness.height, flags)) {
-    Fail("cannot be moved: SetWindowPos failed");
-  }
+  SetFrameBounds({bounds.left, bounds.top, bounds.width + thickness.width, bounds.height + thickness.height});
   SetClientSize(bounds.width, bounds.height);
 }
 
@@ -159,7 +150,7 @@ Size FormWindow::FrameThickness() const {
 Bounds FormWindow::WorkArea() const {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  if (!per_window_dpi_calls().monitor_info(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+  if (!per_window_dpi_calls.monitor_info(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor)) {
     Fail("cannot read its screen's work area: GetMonitorInfo failed");
   }
   const RECT& work = monitor.rcWork;
@@ -296,17 +287,12 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
                                                       suggested.bottom - suggested.top});
       return 0;
     }
-    case WM_WINDOWPOSCHANGED: {
-      const auto& position = *reinterpret_cast<const WINDOWPOS*>(lparam);
+    case WM_WINDOWPOSCHANGED:
       // A minimised window keeps its place for when it is restored.
-      if ((position.flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE) && !IsIconic(handle_)) {
-        RECT frame{};
-        if (GetWindowRect(handle_, &frame)) {
-          events_.PlaceChanged({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top});
-        }
+      if (RECT frame{}; !IsIconic(handle_) && GetWindowRect(handle_, &frame)) {
+        events_.PlaceChanged({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top});
       }
       break;  // WM_MOVE and WM_SIZE come from the default handling
-    }
     case WM_SETTINGCHANGE:
       if (wparam == SPI_SETNONCLIENTMETRICS ||
           (lparam != 0 && lstrcmpiW(reinterpret_cast<const wchar_t*>(lparam), L"WindowMetrics") == 0)) {
