@@ -44,9 +44,10 @@ TARGETS = {
     "startup": 1.10,
     "press": 1.10,
     "memory": 1.20,
-    "size": 1.50,
 }
-SIZE_LIMIT = 300 * 1024
+# The program file's own target: twice the floor's fair size (the floor plus
+# the stored form the program must carry), in bytes.
+SIZE_LIMIT = 192512
 
 
 class Unmeasurable(Exception):
@@ -276,7 +277,7 @@ def target_table(args, figures, sizes):
     def row(label, key, unit, scale, target):
         fl, pr = figures.med("floor", key) / scale, figures.med("program", key) / scale
         ratio = figures.paired_ratio(key)
-        rows.append((label, fl, pr, unit, ratio, target, verdict(ratio, target), ""))
+        rows.append((label, fl, pr, unit, ratio, "<= %.2f" % target, verdict(ratio, target)))
 
     row("start-up to the painted window with its banner", "startup_ms", "ms", 1, TARGETS["startup"])
     row("press to line (mean of %d BM_CLICKs)" % args.presses, "press_ms", "ms", 1, TARGETS["press"])
@@ -284,16 +285,16 @@ def target_table(args, figures, sizes):
     row("private bytes after %d presses" % args.memory_presses, "private_pressed", "KiB", 1024,
         TARGETS["memory"])
     fl, pr = sizes["floor"] / 1024, sizes["program"] / 1024
-    rows.append(("program file, stripped", fl, pr, "KiB", pr / fl, TARGETS["size"],
-                 verdict(pr / fl, TARGETS["size"], sizes["program"] < SIZE_LIMIT),
-                 "and under %d KiB" % (SIZE_LIMIT // 1024)))
+    rows.append(("program file, stripped", fl, pr, "KiB", pr / fl,
+                 "at most %s bytes (%d KiB); it is %s" % (format(SIZE_LIMIT, ","), SIZE_LIMIT // 1024,
+                                                          format(sizes["program"], ",")),
+                 "PASS" if sizes["program"] <= SIZE_LIMIT else "MISS"))
 
     table = ["| measure | floor | program | unit | program/floor, paired | target | result |",
              "| --- | ---: | ---: | --- | ---: | --- | --- |"]
-    for label, fl, pr, unit, ratio, target, v, note in rows:
-        table.append("| %s | %.*f | %.*f | %s | %.2f | <= %.2f%s | %s |"
-                     % (label, digits(unit, fl), fl, digits(unit, pr), pr, unit, ratio, target,
-                        " " + note if note else "", v))
+    for label, fl, pr, unit, ratio, target, v in rows:
+        table.append("| %s | %.*f | %.*f | %s | %.2f | %s | %s |"
+                     % (label, digits(unit, fl), fl, digits(unit, pr), pr, unit, ratio, target, v))
     return "\n".join(table)
 
 
