@@ -60,7 +60,14 @@ section() {
   sed '/./,$!d' "$3"
   echo '```'
 }
+sizes_out=$(mktemp)
+trap 'rm -f "$host_out" "$formc_out" "$sizes_out"' EXIT
+echo
+echo "=== program files by toolchain"
+bench/toolchain_sizes.sh | tee "$sizes_out"
 {
+  section "Program files by toolchain" \
+    '`bench/toolchain_sizes.sh`: the project'"'"'s program and the package'"'"'s hello, with each toolchain, in bytes:' "$sizes_out"
   section "The library alone, on the host" \
     '`build/host/bench/host/library_bench`, on the in-memory back end:' "$host_out"
   section "The form compiler, on the host" \

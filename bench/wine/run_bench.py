@@ -41,8 +41,8 @@ STRIP = "x86_64-w64-mingw32-strip"
 ANSWER_TIMEOUT = 120  # seconds for a probe's answer; a loaded machine answers slowly
 
 TARGETS = {
-    "startup": 1.10,
-    "press": 1.10,
+    "startup": 1.05,
+    "press": 1.05,
     "memory": 1.20,
 }
 # The program file's own target: twice the floor's fair size (the floor plus
