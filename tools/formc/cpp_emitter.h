@@ -6,6 +6,10 @@
 
 namespace formc {
 
+// `text` as a C++ string literal of plain characters, escaping what the
+// language needs (octal escapes for the rest).
+std::string CppLiteral(const std::string& text);
+
 // C++ source that holds `stream` and registers it in LazarusResources, as
 // form data under the root object's class name `class_name`, when the
 // program's modules start. `source_name` is the form file it came from.

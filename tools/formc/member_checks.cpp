@@ -1,30 +1,13 @@
 #include "tools/formc/member_checks.h"
 
-#include <cstdio>
 #include <set>
+
+#include "tools/formc/cpp_emitter.h"
 
 namespace formc {
 namespace {
 
 using gui::stream::StoredObject;
-
-// A C++ string literal of plain characters.
-std::string Literal(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\%03o", c);
-      out += escaped;
-    }
-  }
-  return out + "\"";
-}
 
 // A name the form gives that can be a C++ member's: a letter or _, then
 // letters, digits and _. Any other fails in the form already, at run time.
@@ -46,7 +29,7 @@ std::string Joined(const Parts&... parts) {
 
 class Writer {
  public:
-  explicit Writer(const std::string& form_path) : form_path_(Literal(form_path)) {}
+  explicit Writer(const std::string& form_path) : form_path_(CppLiteral(form_path)) {}
 
   // `text` starts at the form's place. Both compilers name an unknown name
   // by itself; a failed static_assert GCC names by its condition, clang by
@@ -114,15 +97,15 @@ std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& place
   writer.At(places.name, "using gui_form_class =", form_class + ";", false);
   writer.At(places.name, "static_assert(",
             "gui_form_is_form<gui_form_class>, " +
-                Literal(form_class + " is not a form class: derive it from gui::TForm") + ");",
+                CppLiteral(form_class + " is not a form class: derive it from gui::TForm") + ");",
             true);
   for (std::size_t i = 0; i < root.children.size(); ++i) {
     const StoredObject& child = root.children[i];
     if (!IsIdentifier(child.name) || !IsIdentifier(child.class_name)) continue;
     writer.At(places.children[i].name, "static_assert(",
               Joined("gui_form_field_", child.name, "<gui_form_class>, ",
-                     Literal(Joined(form_class, " has no public field '", child.name,
-                                    "' that holds a gui::", child.class_name, "*")),
+                     CppLiteral(Joined(form_class, " has no public field '", child.name,
+                                       "' that holds a gui::", child.class_name, "*")),
                      ");"),
               true);
   }
@@ -130,8 +113,8 @@ std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& place
     if (!IsIdentifier(name)) continue;
     writer.At(at, "static_assert(",
               Joined("gui_form_handler_", name, "<gui_form_class>, ",
-                     Literal(Joined(form_class, " has no public handler '", name, "': void ", name,
-                                    "(gui::TObject* sender)")),
+                     CppLiteral(Joined(form_class, " has no public handler '", name, "': void ", name,
+                                       "(gui::TObject* sender)")),
                      ");"),
               true);
   }
