@@ -58,6 +58,16 @@ LogState LogStateOf(HWND log) {
   return state;
 }
 
+// A log worth keeping: enough lines to scroll, scrolled part way, a
+// selection, the focus in it. Its state then.
+LogState FillScrollAndSelect(TFormMain& form, HWND log) {
+  for (int i = 0; i < 60; ++i) form.mLogger->Lines().Add("line " + std::to_string(i));
+  SetFocus(log);
+  SendMessageW(log, EM_SETSEL, 20, 35);
+  SendMessageW(log, EM_LINESCROLL, 0, 25);
+  return LogStateOf(log);
+}
+
 // What the frame adds to the client area.
 SIZE FrameThicknessOf(HWND window) {
   RECT client{}, frame{};
@@ -93,12 +103,7 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
   const LONG font_at_start = FontHeightOf(log);
 
   f.ShowAndLook([&] {
-    // Enough lines to scroll, scrolled part way, a selection, the focus in the log.
-    for (int i = 0; i < 60; ++i) form.mLogger->Lines().Add("line " + std::to_string(i));
-    SetFocus(log);
-    SendMessageW(log, EM_SETSEL, 20, 35);
-    SendMessageW(log, EM_LINESCROLL, 0, 25);
-    const LogState log_before = LogStateOf(log);
+    const LogState log_before = FillScrollAndSelect(form, log);
     const std::vector<HWND> order_before = ZOrderOf(main);
     ASSERT_GT(log_before.first_visible_line, 0) << "the log did not scroll";
 
@@ -428,11 +433,7 @@ TEST(ScreenDpiTextSize, FollowedWhileRunningKeepingWhatThePersonHad) {
   const HWND main = f.Main();
   const HWND log = MainFormFixture::Handle(*form.mLogger);
   f.ShowAndLook([&] {
-    for (int i = 0; i < 60; ++i) form.mLogger->Lines().Add("line " + std::to_string(i));
-    SetFocus(log);
-    SendMessageW(log, EM_SETSEL, 20, 35);
-    SendMessageW(log, EM_LINESCROLL, 0, 25);
-    const LogState log_before = LogStateOf(log);
+    const LogState log_before = FillScrollAndSelect(form, log);
     const std::vector<HWND> order_before = ZOrderOf(main);
     ScopedMessageFont font;
     for (const int pixels : {16, 11}) {
