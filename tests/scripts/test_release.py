@@ -111,7 +111,8 @@ class Release(unittest.TestCase):
         with open(program, "wb") as f:
             f.write(b"MZ")
         done = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "release_archive.py"), "--version",
-                               "1.0.0", "--time", "0", "--program", program, "--output",
+                               "1.0.0", "--time", "0", "--program", program, "--license",
+                               os.path.join(ROOT, "LICENSE"), "--output",
                                os.path.join(a_file, "dist")], capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
