@@ -5,15 +5,16 @@
 // The core decides, the back end draws. Down the seam go plain descriptions
 // of what the core decided: a form's caption, client size, frame and caption
 // buttons (FormFrame), where a centred form goes, each control's kind,
-// bounds, text, state and flags, the controls' order (which Tab takes), which
-// control Enter presses, which control has the focus, what a click and Space
-// do (InputRules), a memo's scroll bars, the sizes scaled for the screen's
-// pixels per inch. Up the seam come events: what the person or the system did
-// (a click, an activation and a deactivation, a move of a window, a change of
-// screen or of text size, the end of the session). A back
-// end maps the descriptions to its window system in one place, reports events
-// through the sinks it was given, keeps no rule of its own about either, and
-// never sees a core class. Controls are named by their position among their
+// bounds, text and flags, its state as typed values by key (properties),
+// the controls' order (which Tab takes), which control Enter presses, which
+// control has the focus, what a click and Space do (InputRules), the sizes
+// scaled for the screen's pixels per inch. Up the seam come events: what
+// the person or the system did (a click, a change to a control's property,
+// an activation and a deactivation, a move of a window, a change of screen
+// or of text size, the end of the session). A back end maps the
+// descriptions to its window system in one place, reports events through
+// the sinks it was given, keeps no rule of its own about either, and never
+// sees a core class. Controls are named by their position among their
 // form's controls, in the order the form created them.
 //
 // The core's keyboard rules, which every back end maps: Tab and Shift+Tab move
@@ -34,19 +35,26 @@
 // how it uses the seam: a back end trusts that the window it is given to Run
 // is one it made, and that positions name controls it made.
 //
-// A new kind of control touches:
-//   1. its class in gui/core (a header and a source: a TControl or
-//      TWinControl that is also a ChildControl and describes itself), with
-//      its published properties (class_builder.h), listed in standard_classes.cpp;
-//   2. a ControlKind constant below, and any state of its own as a field of
-//      ControlDescription with a peer interface to change it (as CheckPeer,
-//      which ControlPeer hands out through AsCheck);
-//   3. the Win32 mapping of that kind (win32_controls.cpp);
-//   4. its tests: the class and its loading (tests/host), its native control
+// A new kind of control takes its own files, and nothing of the seam's:
+//   1. its class (a header and a source in gui/core): a TControl or
+//      TWinControl that is also a ChildControl, with its ControlKind, the
+//      PropertyKeys of its state, its table of published properties
+//      (class_builder.h), its description (its state as properties), what
+//      it sends down (ControlPeer::SetProperty) and what it makes of the
+//      person's changes (ChildControl::ChangedByPerson); a class of the
+//      library is also named in standard_classes.cpp's list and its source
+//      in gui/CMakeLists.txt, and the form language's reference is made
+//      anew from the registry (tools/form_language says how);
+//   2. its native control in the Win32 back end: a class and a line in
+//      ChildWindow::Create (win32_controls.cpp), or, for a control outside
+//      the library, a NativeControlRegistration (win32_controls.h);
+//   3. its tests: on the in-memory back end (tests/host), where the scripted
+//      person presses it and changes its properties, and on real windows
 //      (tests/win32_backend).
-// The in-memory back end records any description and any state, and needs no
-// change (tests/host/new_control_test.cpp shows it with a check box that
-// exists only in the tests).
+// Nothing here changes, nor the in-memory back end and its scripted person,
+// nor formc: they carry any kind, property and change as data
+// (tests/host/new_control_test.cpp shows it with a check box that exists
+// only in the tests, its native control registered in its Win32 test).
 
 #include <cstddef>
 #include <functional>
@@ -55,6 +63,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "gui/core/bitmap.h"
@@ -97,12 +106,6 @@ struct FormFrame {
   friend bool operator==(const FormFrame&, const FormFrame&) = default;
 };
 
-struct MemoScrollBars {
-  bool horizontal = false;
-  bool vertical = false;
-  friend bool operator==(const MemoScrollBars&, const MemoScrollBars&) = default;
-};
-
 // How the person's clicks and Space reach a control. Enter is the form's
 // decision (ControlArrangement::enter_presses).
 struct InputRules {
@@ -112,16 +115,28 @@ struct InputRules {
   friend bool operator==(const InputRules&, const InputRules&) = default;
 };
 
-// Which native control a description asks for. A back end refuses a kind it
-// has no native control for.
+// Which native control a description asks for: each control's class names
+// its own. A back end refuses a kind it has no native control for.
 struct ControlKind {
   std::string_view name;
   friend bool operator==(const ControlKind&, const ControlKind&) = default;
 };
-inline constexpr ControlKind kButtonKind{"button"};
-inline constexpr ControlKind kLabelKind{"label"};
-inline constexpr ControlKind kMemoKind{"memo"};
-inline constexpr ControlKind kCheckBoxKind{"check box"};
+
+// Names a property of a control's state as it crosses the seam ("read
+// only", "checked"): the control's class and the back end's native control
+// of its kind agree on it.
+struct PropertyKey {
+  std::string_view name;
+  friend bool operator==(const PropertyKey&, const PropertyKey&) = default;
+};
+
+using PropertyValue = std::variant<bool, int, std::string>;
+
+struct ControlProperty {
+  PropertyKey key;
+  PropertyValue value;
+  friend bool operator==(const ControlProperty&, const ControlProperty&) = default;
+};
 
 struct ControlDescription {
   ControlKind kind;
@@ -133,10 +148,24 @@ struct ControlDescription {
   // look no further back than this for the name of the control after it.
   bool group_start = false;
   InputRules input;
-  bool read_only = false;
-  bool word_wrap = false;  // else long lines scroll sideways
-  MemoScrollBars scroll_bars;
-  bool checked = false;  // a check box's state
+  // The state of its own kind, one value per key.
+  std::vector<ControlProperty> properties;
+
+  // Gives `key` the value `value`, in place of any it had.
+  void Set(PropertyKey key, PropertyValue value);
+  // The value of `key`, or nullptr when the description has none of type T.
+  template <class T>
+  const T* Find(PropertyKey key) const {
+    for (const ControlProperty& property : properties) {
+      if (property.key == key) return std::get_if<T>(&property.value);
+    }
+    return nullptr;
+  }
+  // A truth value; one left out is false.
+  bool Flag(PropertyKey key) const {
+    const bool* on = Find<bool>(key);
+    return on != nullptr && *on;
+  }
 };
 
 // How a form's controls stand on its window, each named by its position.
@@ -174,6 +203,9 @@ struct FormDescription {
 class ControlEvents {
  public:
   virtual void Clicked() noexcept = 0;
+  // The person changed the native control's property `key` to `value` (typed
+  // into it, ticked it): the core decides what becomes of it.
+  virtual void PropertyChanged(PropertyKey key, const PropertyValue& value) noexcept = 0;
 
  protected:
   ~ControlEvents() = default;
@@ -219,7 +251,6 @@ class ApplicationEvents {
 // ---- The native side
 
 class TextLogPeer;
-class CheckPeer;
 
 // A native control, or a form's window.
 class ControlPeer {
@@ -228,13 +259,19 @@ class ControlPeer {
   virtual void SetText(const std::string& text) = 0;
   // A control's bounds; for a form, its place on the screen and its client size.
   virtual void SetBounds(const Bounds& bounds) = 0;
-  // The peer's capabilities beyond its text and place: itself as each one
-  // it has, nullptr for one it lacks.
+  // The core changed the control's property `key` (one of its description's)
+  // to `value`. The core sends a control only the keys of its own kind: a
+  // peer whose native control changes none keeps this one, which does nothing.
+  virtual void SetProperty(PropertyKey key, const PropertyValue& value) {
+    (void)key;
+    (void)value;
+  }
+  // The peer's capabilities beyond its text, place and properties: itself
+  // as each one it has, nullptr for one it lacks.
   virtual TextLogPeer* AsTextLog() { return nullptr; }
-  virtual CheckPeer* AsCheck() { return nullptr; }
 };
 
-// What a control with more than a text and a place takes besides: the core
+// What a control with more than a text, a place and properties takes besides: the core
 // asks a peer for these once, when it is made, and refuses a peer without
 // the one its control needs.
 class TextLogPeer {
@@ -245,14 +282,6 @@ class TextLogPeer {
 
  protected:
   ~TextLogPeer() = default;
-};
-
-class CheckPeer {
- public:
-  virtual void SetChecked(bool checked) = 0;
-
- protected:
-  ~CheckPeer() = default;
 };
 
 // A form's native window, and the maker of the native controls on it.

@@ -114,7 +114,7 @@ constexpr PropertyInfo Boolean(std::string_view name) {
 }
 
 template <auto Set>
-constexpr PropertyInfo Text(std::string_view name) {
+constexpr PropertyInfo String(std::string_view name) {
   return {name, PropertyKind::Text, 0, 0, {}, nullptr, &detail::ApplyText<Set>};
 }
 

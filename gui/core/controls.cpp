@@ -12,11 +12,9 @@ namespace gui {
 const ClassInfo& TControl::StaticClass() {
   using namespace publish;
   static constexpr PropertyInfo kProperties[] = {
-      Integer<&TControl::SetLeft>("Left", -32768, 32767),
-      Integer<&TControl::SetTop>("Top", -32768, 32767),
-      Integer<&TControl::SetWidth>("Width", 0, 32767),
-      Integer<&TControl::SetHeight>("Height", 0, 32767),
-      Text<&TControl::SetCaption>("Caption"),
+      Integer<&TControl::SetLeft>("Left", -32768, 32767), Integer<&TControl::SetTop>("Top", -32768, 32767),
+      Integer<&TControl::SetWidth>("Width", 0, 32767),    Integer<&TControl::SetHeight>("Height", 0, 32767),
+      String<&TControl::SetCaption>("Caption"),
   };
   static constexpr ClassInfo info =
       DescribeClass<TControl>("TControl", nullptr, kAbstract, {.properties = kProperties});
@@ -58,11 +56,19 @@ void TControl::SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch) {
   if (peer_) PeerAttached();
 }
 
-ControlDescription TControl::DescribedAs(ControlKind kind) const {
+ControlDescription TControl::DescribedAs(ControlKind kind, std::initializer_list<ControlFlag> flags) const {
   ControlDescription description;
   description.kind = kind;
   description.name = Name();
   description.text = caption_;
+  // Each made in place as a truth value, rather than copied from values of any type.
+  description.properties = std::vector<ControlProperty>(flags.size());
+  auto property = description.properties.begin();
+  for (const ControlFlag& flag : flags) {
+    property->key = flag.key;
+    *std::get_if<bool>(&property->value) = flag.on;
+    ++property;
+  }
   return description;
 }
 
@@ -79,6 +85,24 @@ void TControl::Rescale(int pixels_per_inch) {
 
 void TControl::BoundsChanged() {
   if (peer_) peer_->SetBounds(ScreenBounds());
+}
+
+// ---- ChildControl
+
+void ChildControl::Clicked() noexcept {
+  try {
+    Pressed();
+  } catch (...) {
+    ReportFailure(self_);
+  }
+}
+
+void ChildControl::PropertyChanged(PropertyKey key, const PropertyValue& value) noexcept {
+  try {
+    ChangedByPerson(key, value);
+  } catch (...) {
+    ReportFailure(self_);
+  }
 }
 
 // ---- TWinControl
@@ -169,7 +193,7 @@ const ClassInfo& TMemo::StaticClass() {
   return info;
 }
 
-TMemo::TMemo() : lines_(std::make_unique<MemoLines>(*this)) {}
+TMemo::TMemo() : ChildControl(this), lines_(std::make_unique<MemoLines>(*this)) {}
 
 TMemo::~TMemo() = default;
 
@@ -180,11 +204,12 @@ TStrings& TMemo::Lines() { return *lines_; }
 const TStrings& TMemo::Lines() const { return *lines_; }
 
 ControlDescription TMemo::Description() const {
-  ControlDescription description = DescribedAs(kMemoKind);
+  const MemoScrollBars bars = ShownScrollBars();
+  ControlDescription description = DescribedAs(kMemoKind, {{kReadOnly, read_only_},
+                                                           {kWordWrap, word_wrap_},
+                                                           {kHorizontalScrollBar, bars.horizontal},
+                                                           {kVerticalScrollBar, bars.vertical}});
   description.text = JoinLines(*lines_);
-  description.read_only = read_only_;
-  description.word_wrap = word_wrap_;
-  description.scroll_bars = ShownScrollBars();
   return description;
 }
 

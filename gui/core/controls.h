@@ -2,6 +2,7 @@
 // The standard controls: TControl, TWinControl, TButton, TLabel and TMemo.
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,22 @@
 namespace gui {
 
 class TForm;
+
+// A truth value of a control's state, as its description gives it.
+struct ControlFlag {
+  PropertyKey key;
+  bool on = false;
+};
+
+// The standard controls' kinds, and the keys of their state, as their
+// native controls know them.
+inline constexpr ControlKind kButtonKind{"button"};
+inline constexpr ControlKind kLabelKind{"label"};
+inline constexpr ControlKind kMemoKind{"memo"};
+inline constexpr PropertyKey kReadOnly{"read only"};
+inline constexpr PropertyKey kWordWrap{"word wrap"};  // else long lines scroll sideways
+inline constexpr PropertyKey kHorizontalScrollBar{"horizontal scroll bar"};
+inline constexpr PropertyKey kVerticalScrollBar{"vertical scroll bar"};
 
 class TControl : public TComponent {
   GUI_DECLARE_CLASS()
@@ -53,8 +70,9 @@ class TControl : public TComponent {
   virtual void PeerAttached() {}
   // Left and top at once: the native side moves once.
   void MoveTo(int left, int top);
-  // A description of this control as a `kind`, with its name and caption.
-  ControlDescription DescribedAs(ControlKind kind) const;
+  // A description of this control as a `kind`, with its name, caption and
+  // the truth values of its state (a description's other properties are Set).
+  ControlDescription DescribedAs(ControlKind kind, std::initializer_list<ControlFlag> flags = {}) const;
   void DestroyPeer() noexcept { peer_.reset(); }
 
  private:
@@ -73,9 +91,9 @@ class TControl : public TComponent {
   int pixels_per_inch_ = kDesignPixelsPerInch;
 };
 
-// What a control needs of its peer besides its text and place (TextLogPeer,
-// CheckPeer); throws naming the control when the back end's peer lacks it.
-// `capable` is what the peer's accessor gave (AsTextLog, AsCheck).
+// What a control needs of its peer besides its text, place and properties
+// (TextLogPeer); throws naming the control when the back end's peer lacks
+// it. `capable` is what the peer's accessor gave (AsTextLog).
 template <class Capability>
 Capability& RequirePeer(Capability* capable, const TControl& control, const char* lacking) {
   if (capable != nullptr) return *capable;
@@ -83,15 +101,34 @@ Capability& RequirePeer(Capability* capable, const TControl& control, const char
 }
 
 // A control that sits on a form, as opposed to the form itself: it says what
-// it is, and takes what the person does to it.
+// it is, and takes what the person does to it. Both of the person's events
+// run the control's own code through the one runner of handlers: a failure
+// in it, or in a handler it runs, reaches the person and the program goes on.
 class ChildControl : public ControlEvents {
  public:
   virtual ~ChildControl() = default;
-  // Its kind, name, text and the flags of its own; the form adds the rest.
+  ChildControl(const ChildControl&) = delete;
+  ChildControl& operator=(const ChildControl&) = delete;
+  // Its kind, name, text and properties; the form adds the rest.
   virtual ControlDescription Description() const = 0;
   // A click, Space or Enter can press it.
   virtual bool Pressable() const { return false; }
-  void Clicked() noexcept override {}
+  void Clicked() noexcept final;
+  void PropertyChanged(PropertyKey key, const PropertyValue& value) noexcept final;
+
+ protected:
+  // `self` is the control itself, where failures are reported from.
+  explicit ChildControl(TControl* self) : self_(*self) {}
+  // The person pressed it, as its input rules say.
+  virtual void Pressed() {}
+  // The person changed the native control's property `key` to `value`.
+  virtual void ChangedByPerson(PropertyKey key, const PropertyValue& value) {
+    (void)key;
+    (void)value;
+  }
+
+ private:
+  TControl& self_;
 };
 
 // A control that can take the keyboard focus.
@@ -110,6 +147,8 @@ class TButton : public TWinControl, public ChildControl {
   GUI_DECLARE_CLASS()
 
  public:
+  TButton() : ChildControl(this) {}
+
   TNotifyEvent OnClick;
 
   // Runs OnClick, as a press by the person does.
@@ -117,13 +156,17 @@ class TButton : public TWinControl, public ChildControl {
 
   ControlDescription Description() const override;
   bool Pressable() const override { return true; }
-  void Clicked() noexcept override { Click(); }
+
+ protected:
+  void Pressed() override { Click(); }
 };
 
 class TLabel : public TControl, public ChildControl {
   GUI_DECLARE_CLASS()
 
  public:
+  TLabel() : ChildControl(this) {}
+
   // Kept as stored. No back end sizes a label to its text: a label always
   // keeps its stored size, which is what AutoSize = False asks for.
   bool AutoSize() const { return auto_size_; }

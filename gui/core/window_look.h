@@ -9,6 +9,12 @@ namespace gui {
 
 FormFrame FrameOf(TFormBorderStyle border_style, TBorderIcons border_icons);
 
+struct MemoScrollBars {
+  bool horizontal = false;
+  bool vertical = false;
+  friend bool operator==(const MemoScrollBars&, const MemoScrollBars&) = default;
+};
+
 // A memo that wraps its lines has nothing to scroll sideways: it never shows
 // a horizontal bar, whatever its ScrollBars.
 MemoScrollBars ScrollBarsOf(TScrollStyle style, bool word_wrap);

@@ -62,8 +62,8 @@ TEST(FormWindow, PlacedByPositionWithTheFrameAndTabCycleTheCoreDecided) {
     EXPECT_EQ(window.tab_cycle, (std::vector<std::string>{"Button", "Memo"}));
     const auto& shown = window.Control("Memo");
     EXPECT_EQ(shown.text, "one\r\ntwo");
-    EXPECT_FALSE(shown.scroll_bars.horizontal);  // WordWrap is on by default
-    EXPECT_TRUE(shown.scroll_bars.vertical);
+    EXPECT_FALSE(shown.Get<bool>(gui::kHorizontalScrollBar));  // WordWrap is on by default
+    EXPECT_TRUE(shown.Get<bool>(gui::kVerticalScrollBar));
     // The focus starts where the tab cycle does, once the window is first active.
     struct : gui::ApplicationEvents {
       [[noreturn]] void SessionEnded() noexcept override { std::abort(); }

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "gui/core/class_info.h"
+#include "gui/core/controls.h"
+#include "gui/core/form.h"
 #include "tools/formc/class_check.h"
 #include "tools/formc/form_parser.h"
 #include "tools/formc/member_checks.h"
@@ -51,8 +54,7 @@ TEST(FormcClassCheck, StopsAtTheFirstFaultAgainstTheLibrarysClassesWithItsPlace)
     std::string message;
   };
   const Case cases[] = {
-      {"Btn: TButton", "Btn: TFrobButton",
-       "t.form:5:10: unknown class 'TFrobButton' (the library has TButton, TLabel, TMemo"},
+      {"Btn: TButton", "Btn: TFrobButton", "t.form:5:10: unknown class 'TFrobButton' (the library has "},
       {"    Caption = 'Go'", "    Colour = 5", "t.form:6:5: TButton has no property 'Colour'"},
       {"  Caption = 'Main'", "  Caption = 5",
        "t.form:2:13: property 'Caption' of 'Main': expected a string, found integer"},
@@ -68,6 +70,25 @@ TEST(FormcClassCheck, StopsAtTheFirstFaultAgainstTheLibrarysClassesWithItsPlace)
     const std::string message = Check(Replaced(kForm, c.from, c.to));
     EXPECT_EQ(message.substr(0, c.message.size()), c.message);
   }
+}
+
+// An unknown class is answered with every class a form may hold, as the
+// class registry has them, and with no other.
+TEST(FormcClassCheck, NamesTheRegisteredControlsForAnUnknownClass) {
+  const std::string message = Check(Replaced(kForm, "Btn: TButton", "Btn: TFrobButton"));
+  const std::size_t list = message.find("(the library has ");
+  ASSERT_NE(list, std::string::npos) << message;
+  const std::string named = ", " + message.substr(list + 17, message.size() - list - 18) + ",";
+  int placeable = 0;
+  for (const gui::ClassInfo* type : gui::RegisteredClasses()) {
+    const bool held = type->IsCreatable() && type->InheritsFrom(gui::TControl::StaticClass()) &&
+                      !type->InheritsFrom(gui::TForm::StaticClass());
+    placeable += held ? 1 : 0;
+    const std::string name = ", " + std::string(type->Name()) + ",";
+    EXPECT_EQ(named.find(name) != std::string::npos, held) << type->Name() << " in " << message;
+  }
+  EXPECT_GE(placeable, 3) << "the button, the label and the memo at least";
+  EXPECT_EQ(message.back(), ')');
 }
 
 // Each check stands at the form's line, its name at the form's column, as

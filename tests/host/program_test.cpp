@@ -114,10 +114,10 @@ TEST(Program, ShowsTheMainWindowAsStoredAndExitsWithZeroWhenClosed) {
   EXPECT_EQ(window.Control("BtnTest").text, "TEST THIS");
   EXPECT_EQ(window.Control("LabelCopyright").text.size(), 51u);
   const auto& memo = window.Control("mLogger");
-  EXPECT_TRUE(memo.read_only);
-  EXPECT_FALSE(memo.word_wrap);
-  EXPECT_TRUE(memo.scroll_bars.horizontal);
-  EXPECT_TRUE(memo.scroll_bars.vertical);
+  EXPECT_TRUE(memo.Get<bool>(gui::kReadOnly));
+  EXPECT_FALSE(memo.Get<bool>(gui::kWordWrap));
+  EXPECT_TRUE(memo.Get<bool>(gui::kHorizontalScrollBar));
+  EXPECT_TRUE(memo.Get<bool>(gui::kVerticalScrollBar));
   // The button starts the group of tab stops, so that a screen reader does
   // not name the log after the notice created before them.
   EXPECT_TRUE(window.Control("BtnTest").group_start);

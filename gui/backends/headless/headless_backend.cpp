@@ -32,22 +32,21 @@ class RecordIndex {
   std::size_t window_;
 };
 
-// Records what the core does to any control: its text and place, and the
-// state only some kinds have, so that a new kind needs nothing here.
-class HeadlessControlPeer final : public ControlPeer, public TextLogPeer, public CheckPeer, private RecordIndex {
+// Records what the core does to any control: its text, place and
+// properties, and what it appends, so that a new kind needs nothing here.
+class HeadlessControlPeer final : public ControlPeer, public TextLogPeer, private RecordIndex {
  public:
   HeadlessControlPeer(Screen& screen, std::size_t window, std::size_t control)
       : RecordIndex(screen, window), control_(control) {}
 
   void SetText(const std::string& text) override { Record().text = text; }
   void SetBounds(const Bounds& bounds) override { Record().bounds = bounds; }
+  void SetProperty(PropertyKey key, const PropertyValue& value) override { Record().Set(key, value); }
   TextLogPeer* AsTextLog() override { return this; }
-  CheckPeer* AsCheck() override { return this; }
   void AppendText(std::string_view text) override {
     if (screen_.before_append) screen_.before_append(text);
     Record().text += text;
   }
-  void SetChecked(bool checked) override { Record().checked = checked; }
 
  private:
   ControlState& Record() const { return WindowRecord().controls[control_]; }
@@ -228,6 +227,18 @@ class HeadlessBackend : public Backend, private Person {
       case Key::ShiftTab: MoveAlongTabCycle(key == Key::Tab ? 1 : -1); break;
       case Key::Escape: break;
     }
+  }
+
+  void Change(std::string_view name, PropertyKey key, PropertyValue value) override {
+    RequireActive("change a control");
+    const ControlState& control = State().Control(name);
+    const auto& shown = control.properties;
+    if (std::none_of(shown.begin(), shown.end(), [&](const ControlProperty& property) {
+          return property.key == key && property.value.index() == value.index();
+        })) {
+      throw Error("script: control '" + control.name + "' shows no '" + std::string(key.name) + "' of that type");
+    }
+    control.events->PropertyChanged(key, value);
   }
 
   void SwitchAway() override {

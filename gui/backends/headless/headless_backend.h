@@ -14,15 +14,24 @@
 #include <vector>
 
 #include "gui/core/backend.h"
+#include "gui/core/error.h"
 
 namespace gui::headless {
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
-// A control as the core described it; its bounds, text and state follow later changes.
+// A control as the core described it; its bounds, text and properties
+// follow later changes.
 struct ControlState : ControlDescription {
-  ControlEvents* events = nullptr;  // where the person's presses go
+  ControlEvents* events = nullptr;  // where the person's presses and changes go
+
+  // The value of `key`; throws, naming the control, when it has none of type T.
+  template <class T>
+  const T& Get(PropertyKey key) const {
+    if (const T* value = Find<T>(key)) return *value;
+    throw Error("control '" + name + "': no '" + std::string(key.name) + "' of the type asked for");
+  }
 };
 
 struct WindowState {
@@ -61,6 +70,10 @@ class Person {
   virtual void Click(std::string_view control) = 0;
   // A key, on the control with the focus.
   virtual void Press(Key key) = 0;
+  // Changes the control's property `key` to `value` as its native control
+  // lets a person (types into it, ticks it): the change is reported to the
+  // core, and the control shows what the core then decides.
+  virtual void Change(std::string_view control, PropertyKey key, PropertyValue value) = 0;
   virtual void SwitchAway() = 0;  // another window becomes active
   // The window becomes active again; the window system may report it more than once.
   virtual void SwitchBack() = 0;

@@ -9,6 +9,7 @@
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
+#include "gui/core/controls.h"
 #include "gui/core/error.h"
 
 namespace gui::win32 {
@@ -17,7 +18,7 @@ namespace gui::win32 {
 
 ChildWindow::ChildWindow(FormWindow& form, const NativeClass& native, const ControlDescription& control,
                          const std::string& text, ControlEvents& events)
-    : events_(events), message_name_(std::string(control.kind.name) + " '" + control.name + "'") {
+    : events_(events), message_name_(Message({control.kind.name, " '", control.name, "'"})) {
   if (control.input != native.input) {
     throw Error(message_name_ + ": the native control cannot follow the input rules asked of it");
   }
@@ -78,28 +79,6 @@ class ButtonWindow final : public ChildWindow {
   }
 };
 
-// ---- check boxes
-
-// The box shows the state the core gives it: a click reports a press, and
-// the core decides whether the box is checked.
-class CheckBoxWindow final : public ChildWindow, public CheckPeer {
- public:
-  CheckBoxWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
-      : ChildWindow(form, {L"BUTTON", BS_CHECKBOX, 0, true, kPressedByClickAndSpace}, control, control.text, events) {
-    SetChecked(control.checked);
-  }
-
-  CheckPeer* AsCheck() override { return this; }
-
-  void SetChecked(bool checked) override {
-    SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-  }
-
-  void Notify(WORD code) noexcept override {
-    if (code == BN_CLICKED) Events().Clicked();
-  }
-};
-
 // ---- labels
 
 class LabelWindow final : public ChildWindow {
@@ -113,11 +92,11 @@ class LabelWindow final : public ChildWindow {
 
 DWORD MemoStyle(const ControlDescription& memo) {
   DWORD style = ES_MULTILINE | ES_AUTOVSCROLL;
-  if (memo.read_only) style |= ES_READONLY;
+  if (memo.Flag(kReadOnly)) style |= ES_READONLY;
   // An edit control wraps its lines unless it scrolls sideways.
-  if (!memo.word_wrap) style |= ES_AUTOHSCROLL;
-  if (memo.scroll_bars.vertical) style |= WS_VSCROLL;
-  if (memo.scroll_bars.horizontal) style |= WS_HSCROLL;
+  if (!memo.Flag(kWordWrap)) style |= ES_AUTOHSCROLL;
+  if (memo.Flag(kVerticalScrollBar)) style |= WS_VSCROLL;
+  if (memo.Flag(kHorizontalScrollBar)) style |= WS_HSCROLL;
   return style;
 }
 
@@ -157,7 +136,7 @@ class MemoWindow final : public ChildWindow, public TextLogPeer {
   MemoWindow(FormWindow& form, const ControlDescription& control, ControlEvents& events)
       : ChildWindow(form, {L"EDIT", MemoStyle(control), WS_EX_CLIENTEDGE, true, kFocusedByClick}, control,
                     std::string(), events),
-        read_only_(control.read_only) {
+        read_only_(control.Flag(kReadOnly)) {
     SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
     if (!SetWindowSubclass(Handle(), MemoSubclassProcedure, kMemoSubclassId,
                            reinterpret_cast<DWORD_PTR>(&form.OwnerBackend()))) {
@@ -208,16 +187,28 @@ class MemoWindow final : public ChildWindow, public TextLogPeer {
   bool read_only_;
 };
 
+// The registrations made outside the back end, the latest first.
+NativeControlRegistration*& LatestRegistration() {
+  static NativeControlRegistration* latest = nullptr;
+  return latest;
+}
+
 }  // namespace
+
+NativeControlRegistration::NativeControlRegistration(ControlKind kind, Maker make) noexcept
+    : kind_(kind), make_(make), next_(LatestRegistration()) {
+  LatestRegistration() = this;
+}
 
 std::unique_ptr<ChildWindow> ChildWindow::Create(FormWindow& form, const ControlDescription& control,
                                                  ControlEvents& events) {
   if (control.kind == kButtonKind) return std::make_unique<ButtonWindow>(form, control, events);
   if (control.kind == kLabelKind) return std::make_unique<LabelWindow>(form, control, events);
   if (control.kind == kMemoKind) return std::make_unique<MemoWindow>(form, control, events);
-  if (control.kind == kCheckBoxKind) return std::make_unique<CheckBoxWindow>(form, control, events);
-  throw Error(std::string(control.kind.name) + " '" + control.name +
-              "': this window system has no native control for it");
+  for (const NativeControlRegistration* at = LatestRegistration(); at != nullptr; at = at->next_) {
+    if (control.kind == at->kind_) return at->make_(form, control, events);
+  }
+  throw Error(Message({control.kind.name, " '", control.name, "': this window system has no native control for it"}));
 }
 
 }  // namespace gui::win32

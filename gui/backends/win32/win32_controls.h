@@ -13,6 +13,7 @@
 namespace gui::win32 {
 
 class FormWindow;
+class NativeControlRegistration;
 
 // A native control on a form. Its window keeps a pointer to this object in
 // GWLP_USERDATA while it lives; the object destroys the window.
@@ -69,6 +70,25 @@ class ChildWindow : public ControlPeer {
   HWND handle_ = nullptr;
   ControlEvents& events_;
   std::string message_name_;
+};
+
+// The native control of a kind from outside the back end (a control of the
+// tests, or of a program's own): Create makes it for a description of that
+// kind. A registration lives as long as the program, at namespace scope.
+class NativeControlRegistration {
+ public:
+  using Maker = std::unique_ptr<ChildWindow> (*)(FormWindow& form, const ControlDescription& control,
+                                                 ControlEvents& events);
+  NativeControlRegistration(ControlKind kind, Maker make) noexcept;
+  NativeControlRegistration(const NativeControlRegistration&) = delete;
+  NativeControlRegistration& operator=(const NativeControlRegistration&) = delete;
+
+ private:
+  friend class ChildWindow;
+
+  ControlKind kind_;
+  Maker make_;
+  const NativeControlRegistration* next_;
 };
 
 }  // namespace gui::win32
