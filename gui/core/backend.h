@@ -44,15 +44,15 @@
 //      person's changes (ChildControl::ChangedByPerson); a class of the
 //      library is also named in standard_classes.cpp's list and its source
 //      in gui/CMakeLists.txt, and the form language's reference is made
-//      anew from the registry (tools/form_language says how);
+//      anew from the registry (the reference's test says how);
 //   2. its native control in the Win32 back end: a class and a line in
 //      ChildWindow::Create (win32_controls.cpp), or, for a control outside
 //      the library, a NativeControlRegistration (win32_controls.h);
-//   3. its tests: on the in-memory back end (tests/host), where the scripted
-//      person presses it and changes its properties, and on real windows
-//      (tests/win32_backend).
+//   3. its tests: on the in-memory back end (a file in tests/host), where
+//      the scripted person presses it and changes its properties, and on
+//      real windows (a file in tests/win32_backend, named in its list).
 // Nothing here changes, nor the in-memory back end and its scripted person,
-// nor formc: they carry any kind, property and change as data
+// nor formc and its tests: they carry any kind, property and change as data
 // (tests/host/new_control_test.cpp shows it with a check box that exists
 // only in the tests, its native control registered in its Win32 test).
 

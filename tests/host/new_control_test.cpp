@@ -130,13 +130,14 @@ TEST(NewControl, IsLoadedShownAndChangedWithNoChangeToTheBackEnd) {
   ASSERT_NE(form.TriState, nullptr);
 
   int clicks = 0;
-  std::vector<bool> seen;  // what the box showed at each click
+  std::vector<bool> seen;  // what the box showed: as stored, at each OnClick, after the program's change
   form.Option->OnClick = [&](gui::TObject*) {
     ++clicks;
     seen.push_back(shown.ShownChecked());
   };
   shown.Run({
-      [](Person& person) { person.Click("Option"); },  // focuses it; the native box reports the tick
+      [&](Person&) { seen.push_back(shown.ShownChecked()); },  // as stored
+      [](Person& person) { person.Click("Option"); },          // focuses it; its tick is the change next
       [](Person& person) { person.Change("Option", kChecked, false); },
       [](Person& person) { person.Press(Key::Space); },  // nothing of the core's: the box's own
       [](Person& person) { person.Change("Option", kChecked, true); },
@@ -154,7 +155,7 @@ TEST(NewControl, IsLoadedShownAndChangedWithNoChangeToTheBackEnd) {
   EXPECT_EQ(box.input, gui::InputRulesOf(true, false)) << "a change, not a press";
   EXPECT_EQ(box.properties, (std::vector<gui::ControlProperty>{{kChecked, false}}));
   EXPECT_EQ(clicks, 2);
-  EXPECT_EQ(seen, (std::vector<bool>{false, true, false})) << "the core's state reached the peer before OnClick";
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false})) << "the core's state reached the peer before OnClick";
   EXPECT_FALSE(form.Option->Checked());
   EXPECT_EQ(shown.screen.windows.at(0).focus, "Option");
   EXPECT_TRUE(shown.screen.errors.empty()) << shown.screen.errors.front();
