@@ -24,9 +24,10 @@
 # classes: a checker linked with <target> (<target>_form_check) loads every
 # form of the target on the in-memory back end as part of the build.
 #
-# formc is the host build's own target there; an installed package's
-# win64_test::formc (find_package(win64_test)); else, in the cross build of
-# this project, the host build's formc: -DFORMC=<path>.
+# formc is the build's own target where it builds one (this project's build
+# on the machine it builds for); an installed package's win64_test::formc
+# (find_package(win64_test)); else, in the cross build of this project, the
+# host build's formc: -DFORMC=<path>.
 
 function(compile_form target form)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "HEADER" "DEPENDS")
@@ -79,7 +80,8 @@ function(compile_form target form)
   else()
     set(FORMC "" CACHE FILEPATH "formc built for the build machine")
     if(NOT FORMC)
-      message(FATAL_ERROR "The cross build needs -DFORMC=<host build>/tools/formc/formc")
+      message(FATAL_ERROR "compile_form(${target} ${form}) needs formc for the machine that builds: "
+                          "find_package(win64_test) from a prefix formc is installed in, or -DFORMC=<its path>")
     endif()
     set(formc_command ${FORMC})
     set(formc_dependency ${FORMC})

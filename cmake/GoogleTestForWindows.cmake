@@ -1,9 +1,10 @@
-# GoogleTest for the Win64 test programs, built with the cross compiler from
-# Debian's sources (package googletest), as the host build uses the system
-# GoogleTest. Debian's x86_64-w64-mingw32-g++ (the program's compiler) uses
-# the win32 thread model: GoogleTest uses Windows threads, not pthreads, but
-# one of its classes needs std::mutex, which that model lacks in gcc 12; the
-# port header in googletest-mingw/ replaces it.
+# GoogleTest for the Win64 test programs: the one the build finds for
+# Windows (MSYS2's gtest, vcpkg's: find_package(GTest)), else built with the
+# cross compiler from Debian's sources (package googletest), as the host
+# build uses the system GoogleTest. Debian's x86_64-w64-mingw32-g++ (the
+# program's compiler) uses the win32 thread model: GoogleTest uses Windows
+# threads, not pthreads, but one of its classes needs std::mutex, which that
+# model lacks in gcc 12; the port header in googletest-mingw/ replaces it.
 #
 # add_wine_gtest(<target> [NAME <test>] [LANG <locale>] [PIXELS_PER_INCH <n>]
 # [FILTER <pattern>]) runs a test program under Wine as one test (named <test>, else <target>), all of its tests, on
@@ -18,12 +19,21 @@
 # TEST_SCREEN_PIXELS_PER_INCH=<n> in its environment, so that it can check the
 # screen it got; FILTER <pattern> picks its tests (--gtest_filter).
 
-set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest without pthreads: Windows threads" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-# Before GoogleTest's own headers, for its sources and for the tests alike.
-target_include_directories(gtest BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-mingw)
+find_package(GTest QUIET)
+set(debian_googletest /usr/src/googletest)
+if(NOT GTest_FOUND)
+  if(NOT EXISTS ${debian_googletest}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest for Windows was not found: install it (MSYS2 UCRT64: pacman -S "
+                        "mingw-w64-ucrt-x86_64-gtest; Debian: apt install googletest, whose sources in "
+                        "${debian_googletest} the cross build compiles) or name its folder with -DGTest_DIR=...")
+  endif()
+  set(gtest_disable_pthreads ON CACHE BOOL "GoogleTest without pthreads: Windows threads" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${debian_googletest} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Before GoogleTest's own headers, for its sources and for the tests alike.
+  target_include_directories(gtest BEFORE PUBLIC ${CMAKE_CURRENT_LIST_DIR}/googletest-mingw)
+endif()
 
 function(add_wine_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 wine "" "NAME;LANG;PIXELS_PER_INCH;FILTER" "")
@@ -45,9 +55,14 @@ function(add_wine_gtest target)
   if(wine_FILTER)
     set(filter --gtest_filter=${wine_FILTER})
   endif()
-  add_test(NAME ${wine_NAME}
-           COMMAND /usr/bin/python3 -m winedesk run ${screen} $<TARGET_FILE:${target}> ${filter}
-           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${wine_NAME}
+             COMMAND ${Python3_EXECUTABLE} -m winedesk run ${screen} $<TARGET_FILE:${target}> ${filter}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  else()
+    # On Windows itself: the program as it is, on the screen there is.
+    add_test(NAME ${wine_NAME} COMMAND ${target} ${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  endif()
   if(wine_LANG)
     list(APPEND environment "LANG=${wine_LANG}" "LC_ALL=${wine_LANG}")
     set_tests_properties(${wine_NAME} PROPERTIES ENVIRONMENT_MODIFICATION "LANGUAGE=unset:")

@@ -3,6 +3,7 @@
 #
 #   host build:  bin/formc, its man page, the targets file of the tools
 #   win64 build: the library and its headers, the targets file of the library
+#                (a build on Windows itself: both)
 #   both:        the package config, its version file, compile_form() and the
 #                toolchain files (GCC, and clang with lld), the same bytes
 #                from either build;
@@ -16,10 +17,12 @@
 include(CMakePackageConfigHelpers)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/win64_test)
 
-if(WIN32)
+# A build on Windows itself installs both parts.
+if(TARGET gui_win32)
   install(EXPORT win64_test_library NAMESPACE win64_test:: DESTINATION ${package_dir}
           FILE win64_test-library.cmake)
-else()
+endif()
+if(TARGET formc)
   install(EXPORT win64_test_tools NAMESPACE win64_test:: DESTINATION ${package_dir}
           FILE win64_test-tools.cmake)
 endif()

@@ -47,19 +47,21 @@ win64_tests() {
 
 stage "C++ layout (clang-format)" scripts/test-format.sh
 stage "lint of the host-built code (clang-tidy)" scripts/test-tidy.sh
+stage "the library, its Win32 back end and the generated form code in MSVC mode (clang)" \
+  scripts/test-msvc-syntax.sh
 stage "host tests" ctest --preset host
 stage "host tests under sanitizers" scripts/test-sanitizers.sh
 stage "whole program under valgrind" scripts/test-valgrind.sh
 stage "Win64 tests under Wine: host tests, program file, back end, end to end" win64_tests
 stage "interrupting the run command and the Wine runs; builds taking turns" \
-  /usr/bin/python3 tests/scripts/test_interrupt.py
+  python3 tests/scripts/test_interrupt.py
 stage "a checkout whose path holds spaces, quotes and other letters" \
-  /usr/bin/python3 tests/scripts/test_checkout_path.py
+  python3 tests/scripts/test_checkout_path.py
 stage "reproducible build" scripts/test-reproducible.sh
 stage "the program built with clang and lld: no warning, its window end to end" scripts/test-clang.sh
 stage "the release archive: one version, the same bytes twice, checked" \
-  /usr/bin/python3 tests/scripts/test_release.py
-stage "the run command's usage, which builds nothing" /usr/bin/python3 tests/scripts/test_run_usage.py
+  python3 tests/scripts/test_release.py
+stage "the run command's usage, which builds nothing" python3 tests/scripts/test_run_usage.py
 stage "fuzzing the stored form reader and the form compiler" tests/fuzz/run.sh 60
 
 for i in "${!failures[@]}"; do

@@ -128,7 +128,6 @@ void ClassInfo::SetProperty(const PropertyInfo& property, TComponent& target, co
   property.apply(target, argument);
 }
 
-#ifdef GUI_DESCRIBED_PROPERTIES
 namespace {
 
 std::string Takes(const PropertyInfo& property) {
@@ -155,6 +154,5 @@ std::vector<ClassInfo::PropertyDescription> ClassInfo::OwnProperties() const {
   }
   return own;
 }
-#endif
 
 }  // namespace gui

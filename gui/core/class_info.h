@@ -102,8 +102,8 @@ class ClassInfo {
   static void SetProperty(const PropertyInfo& property, TComponent& target, const stream::Value& value,
                           TComponent& root);
 
-#ifdef GUI_DESCRIBED_PROPERTIES
-  // A published property as the form language's reference lists it.
+  // A published property as the form language's reference lists it (a
+  // program that never asks carries none of it: the linker drops it).
   struct PropertyDescription {
     std::string_view name;
     std::string takes;  // "an integer from 0 to 32767", "one of bsNone, bsSingle", ...
@@ -111,7 +111,6 @@ class ClassInfo {
   };
   // The properties the class itself publishes, not its ancestors', in order.
   std::vector<PropertyDescription> OwnProperties() const;
-#endif
 
  private:
   // A class publishes a handful of names: lists searched in order are all it takes.

@@ -78,7 +78,6 @@ TEST(ClassRegistry, ListsEveryClassByNameAndWhatEachPropertyTakes) {
   }
 
   EXPECT_EQ(gui::TButton::StaticClass().Parent(), &gui::TWinControl::StaticClass());
-#ifdef GUI_DESCRIBED_PROPERTIES  // the host build's: the program carries no descriptions
   // A class lists its own properties only, in the order it publishes them.
   const auto own = gui::TButton::StaticClass().OwnProperties();
   ASSERT_EQ(own.size(), 1u);
@@ -111,7 +110,6 @@ TEST(ClassRegistry, ListsEveryClassByNameAndWhatEachPropertyTakes) {
     EXPECT_EQ(found->takes, c.takes);
     EXPECT_EQ(found->is_event, c.is_event);
   }
-#endif
 }
 
 }  // namespace

@@ -162,7 +162,12 @@ TEST_F(FormcProgram, WritesTheProgramsStoredFormAndItsRegistration) {
   const std::string source = ReadText(cpp);
   // The record in the form section: a 12-byte header, "TFormMain", the
   // stream, zeros to a multiple of 16; the stream registered from within it.
-  EXPECT_NE(source.find("__attribute__((section(\".forms\"))) const std::uint8_t kFormRecord[49920]"),
+  // Placed there by GCC's and clang's attribute, and by cl.exe's pragma.
+  EXPECT_NE(source.find("#else\nalignas(16) __attribute__((section(\".forms\"))) const std::uint8_t "
+                        "kFormRecord[49920] = {"),
+            std::string::npos);
+  EXPECT_NE(source.find("#ifdef _MSC_VER\n#pragma section(\".forms\", read)\nalignas(16) "
+                        "__declspec(allocate(\".forms\")) const std::uint8_t kFormRecord[49920] = {"),
             std::string::npos);
   EXPECT_NE(source.find("kStoredForm(kFormRecord + 21, 49887)"), std::string::npos);
   EXPECT_NE(source.find("gui::LazarusResources().Add(\"TFormMain\", \"FORMDATA\", kStoredForm)"), std::string::npos);

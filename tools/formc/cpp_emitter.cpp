@@ -49,8 +49,13 @@ std::string EmitRegistration(std::span<const std::uint8_t> stream, const std::st
   out += "#include <cstdint>\n#include <span>\n\n#include \"gui/core/resources.h\"\n\nnamespace {\n\n";
   out += "// The stored form in its record of the program file's section \"" + std::string(kFormSection) +
          "\",\n// where formc dump finds it by its name (tools/formc/form_section.h).\n";
-  out += "alignas(" + std::to_string(kRecordAlignment) + ") __attribute__((section(\"" + std::string(kFormSection) +
-         "\"))) const std::uint8_t kFormRecord[" + std::to_string(record.size()) + "] = {";
+  // cl.exe places a datum in a section it was told of; GCC and clang by an attribute.
+  const std::string section = CppLiteral(std::string(kFormSection));
+  const std::string declaration = "const std::uint8_t kFormRecord[" + std::to_string(record.size()) + "] = {";
+  const std::string aligned = "alignas(" + std::to_string(kRecordAlignment) + ") ";
+  out += "#ifdef _MSC_VER\n#pragma section(" + section + ", read)\n" + aligned + "__declspec(allocate(" + section +
+         ")) " + declaration + "\n#else\n" + aligned + "__attribute__((section(" + section + "))) " + declaration +
+         "\n#endif";
   for (std::size_t i = 0; i < record.size(); ++i) {
     if (i % 20 == 0) out += "\n   ";
     out += ' ' + std::to_string(record[i]) + ',';
