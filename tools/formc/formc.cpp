@@ -109,7 +109,7 @@ int Compile(const formc::CommandLine& line) {
       written.emplace_back(output.file.get(), stream);
     } else {
       cpp = formc::EmitRegistration(stream_bytes, root.class_name, source_name) +
-            formc::EmitMemberChecks(root, places, form_name);
+            formc::EmitFormClass(root, places, form_name);
       written.emplace_back(output.file.get(), cpp);
     }
   }
