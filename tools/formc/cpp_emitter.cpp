@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "gui/core/stream/little_endian.h"
 #include "tools/formc/form_section.h"
+#include "tools/formc/text.h"
 
 namespace formc {
 namespace {
@@ -24,20 +26,29 @@ std::vector<std::uint8_t> Record(std::span<const std::uint8_t> stream, const std
 
 namespace {
 
-// One byte as it stands in a string literal: a quote and a backslash
-// escaped, '?' too (so that no two make a trigraph), every byte that is not
-// printable ASCII as three octal digits (an escape that ends where it must,
-// whatever digit follows).
-void AppendLiteralByte(std::string& out, unsigned char c) {
-  if (c == '"' || c == '\\' || c == '?') {
-    out += '\\';
-    out += static_cast<char>(c);
-  } else if (c >= 0x20 && c < 0x7F) {
-    out += static_cast<char>(c);
-  } else {
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\%03o", c);
-    out += escaped;
+// `bytes` as they stand in a string literal: a quote and a backslash
+// escaped, '?' too (so that no two make a trigraph); printable ASCII and
+// the well-formed UTF-8 of visible characters as they are (the compiler
+// reads those fastest); every other byte as three octal digits (an escape
+// that ends where it must, whatever digit follows).
+void AppendLiteral(std::string& out, std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (c == '"' || c == '\\' || c == '?') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else if (const std::size_t length = VisibleCharacterLength(bytes, at); length > 0) {
+      out.append(bytes.substr(at, length));
+      at += length;
+      continue;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\%03o", c);
+      out += escaped;
+    }
+    ++at;
   }
 }
 
@@ -45,7 +56,7 @@ void AppendLiteralByte(std::string& out, unsigned char c) {
 
 std::string CppLiteral(const std::string& text) {
   std::string out = "\"";
-  for (const unsigned char c : text) AppendLiteralByte(out, c);
+  AppendLiteral(out, text);
   return out + "\"";
 }
 
@@ -72,11 +83,16 @@ std::string EmitRegistration(std::span<const std::uint8_t> stream, const std::st
   if (bytes.back() != 0) bytes.resize(bytes.size() + kRecordAlignment, 0);
   out += "alignas(" + std::to_string(kRecordAlignment) + ") __attribute__((section(\"" + std::string(kFormSection) +
          "\"))) const unsigned char kFormRecord[" + std::to_string(bytes.size()) + "] =";
-  constexpr std::size_t kLineBytes = 64;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += kLineBytes) {
+  constexpr std::size_t kLineBytes = 16384;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size() - 1);
+  for (std::size_t i = 0; i < text.size();) {
+    // Each piece ends at a character's end: UTF-8 is kept whole.
+    std::size_t end = std::min(i + kLineBytes, text.size());
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
     out += "\n    \"";
-    for (std::size_t j = i; j < std::min(i + kLineBytes, bytes.size() - 1); ++j) AppendLiteralByte(out, bytes[j]);
+    AppendLiteral(out, text.substr(i, end - i));
     out += '"';
+    i = end;
   }
   out += ";\n\n";
   out += "const std::span<const std::uint8_t> kStoredForm(kFormRecord + " +
