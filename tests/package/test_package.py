@@ -377,11 +377,11 @@ class Binding(unittest.TestCase):
                 built = subprocess.run(["cmake", "--build", build], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                        text=True, timeout=600)
                 self.assertNotEqual(built.returncode, 0, built.stdout)
-                self.assertIn("TSame::StaticClass()", built.stdout)
                 # Each by the object made from its form (the file's stem: '_' as _5F).
-                said = built.stdout[built.stdout.index("TSame::StaticClass()") - 2000:]
+                link = built.stdout[built.stdout.index("FAILED: same.exe"):]
+                self.assertIn("TSame::StaticClass()", link)
                 for stem in ("same_5Fprogram_form", "same_5Flibrary_form"):
-                    self.assertIn(stem, said)
+                    self.assertIn(stem, link)
 
     def test_forms_of_any_name_in_any_folder_build_without_a_warning(self):
         source = os.path.join(work, "ideas??!")
