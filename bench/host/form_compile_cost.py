@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What a stored form costs the C++ compiler: formc's C++ for a form of the
-largest stored form (16 MiB, a caption of letters that each take an escape)
+largest stored form (16 MiB: a caption of ASCII letters, and one of letters
+of two bytes each, which the compiler writes out as escapes)
 compiled with x86_64-w64-mingw32-g++ -Os, at most 2 s and 400 MB; and for a
 form that carries a 3 MiB picture, every process of its build (formc, the
 compiler) at most 300 MB. Each process's time and peak memory (its resident
@@ -77,14 +78,18 @@ def main():
         return "ok" if met else "MISS"
 
     with tempfile.TemporaryDirectory(prefix="form-compile-cost-") as folder:
-        # The caption's letters take two bytes each, each byte an escape of
-        # four characters in C++: the costliest text a stream holds.
-        letters = (MAX_STREAM - 64) // 2
-        text = "object Bench: TBench\n  Caption = '" + "\u00e9" * letters + "'\nend\n"
-        source, formc_cost, (seconds, megabytes) = build(formc, folder, text, "largest")
-        print("stored form of 16 MiB: %.1f MB of C++; formc %.2f s, %.0f MB" % (source / 1e6, *formc_cost))
-        print("  compiled by %s -Os: %.2f s (at most 2 s: %s), %.0f MB (at most 400 MB: %s)"
-              % (COMPILER, seconds, verdict(seconds <= 2), megabytes, verdict(megabytes <= 400)))
+        # What the form's class and the headers cost alone, for comparison.
+        _, _, (seconds, megabytes) = build(formc, folder, "object Bench: TBench\nend\n", "empty")
+        print("a form of no property: compiled by %s -Os: %.2f s, %.0f MB" % (COMPILER, seconds, megabytes))
+        # A caption of ASCII letters, and one of letters of two bytes each,
+        # which the compiler writes out as escapes: the costliest text.
+        for what, letter, size in (("ASCII", "a", 1), ("two-byte", "\u00e9", 2)):
+            text = "object Bench: TBench\n  Caption = '" + letter * ((MAX_STREAM - 64) // size) + "'\nend\n"
+            source, formc_cost, (seconds, megabytes) = build(formc, folder, text, "largest")
+            print("stored form of 16 MiB, %s text: %.1f MB of C++; formc %.2f s, %.0f MB"
+                  % (what, source / 1e6, *formc_cost))
+            print("  compiled by %s -Os: %.2f s (at most 2 s: %s), %.0f MB (at most 400 MB: %s)"
+                  % (COMPILER, seconds, verdict(seconds <= 2), megabytes, verdict(megabytes <= 400)))
 
         with open(os.path.join(folder, "picture.bmp"), "wb") as f:
             f.write(bmp(1024, 1024))
