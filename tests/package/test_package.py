@@ -388,7 +388,7 @@ class Binding(unittest.TestCase):
         os.makedirs(source)
         body = ""
         for target, name, class_name in (("quote", 'a"b.form', "TQuote"), ("about", "main.about.form", "TAbout"),
-                                          ("other", "main.other.form", "TOther")):
+                                          ("other", "main.other.form", "TOther"), ("accent", "café.form", "TCafe")):
             body += write_program(source, target, name, FORM, class_name)
         with open(os.path.join(source, "CMakeLists.txt"), "w", encoding="utf-8") as f:
             f.write(lists(body, "-Wall -Wextra -Werror"))
@@ -398,7 +398,7 @@ class Binding(unittest.TestCase):
                 configured = configure_with(source, build, toolchain)
                 self.assertEqual(configured.returncode, 0, configured.stdout)
                 run("cmake", "--build", build)
-                for program in ("quote", "about", "other"):
+                for program in ("quote", "about", "other", "accent"):
                     self.assertTrue(os.path.isfile(os.path.join(build, program + ".exe")), program)
 
 
