@@ -125,9 +125,8 @@ std::string EmitFormClass(const StoredObject& root, const ObjectPlaces& places, 
     all_checks += " && " + concept_name + "<C>";
     methods += Joined("        gui::publish::Method<&C::", name, ">(", CppLiteral(name), "),\n");
   }
-  std::string published;
-  published += fields.empty() ? "" : ".fields = kFields";
-  if (!methods.empty()) published += std::string(published.empty() ? "" : ", ") + ".methods = kMethods";
+  std::string published = fields.empty() ? "" : ".fields = kFields";
+  if (!methods.empty()) published += std::string(fields.empty() ? "" : ", ") + ".methods = kMethods";
   out += Joined(
       "\n// The class's tables, made once every check holds.\ntemplate <class C>\n"
       "const gui::ClassInfo& gui_form_class_info() {\n  if constexpr (",
