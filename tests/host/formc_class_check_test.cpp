@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/formc/class_check.h"
+#include "tools/formc/cpp_emitter.h"
 #include "tools/formc/form_parser.h"
 #include "tools/formc/member_checks.h"
 
@@ -106,6 +107,28 @@ TEST(FormcFormClass, PutsEachNameOfTheFormAtItsPlaceAndTablesAfterTheChecks) {
   EXPECT_EQ(twice.find("gui_form_handler_2"), std::string::npos) << twice;
   // No trigraph reaches the compiler from the form's path.
   EXPECT_EQ(cpp.find("??"), std::string::npos);
+}
+
+// A literal of the bytes as the compiler reads them back: visible text as it
+// is, what would end the literal, make a trigraph, turn the text's direction
+// or is no UTF-8 escaped.
+TEST(FormcCppLiteral, KeepsVisibleTextAndEscapesTheRest) {
+  struct Case {
+    std::string bytes;
+    std::string literal;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9 \xD0\xB4", "\"caf\xC3\xA9 \xD0\xB4\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"??!", "\"\\?\\?!\""},
+      {std::string("\0"
+                   "1\n",
+                   3),
+       "\"\\0001\\012\""},
+      {"\xE2\x80\xAE", "\"\\342\\200\\256\""},  // U+202E, right-to-left override
+      {"\xC3", "\"\\303\""},                    // a sequence cut short
+  };
+  for (const Case& c : cases) EXPECT_EQ(formc::CppLiteral(c.bytes), c.literal);
 }
 
 // A name C++ cannot take stops formc where the form gives it, when it makes
