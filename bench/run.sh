@@ -45,6 +45,11 @@ echo "=== the form compiler: time against input size, memory against input"
 build/host/bench/host/formc_bench | tee "$formc_out"
 
 echo
+echo "=== the form compiler's C++: what the compiler takes for the largest stored form"
+cost_out=$(mktemp)
+/usr/bin/python3 bench/host/form_compile_cost.py build/host/tools/formc/formc | tee "$cost_out" || true
+
+echo
 echo "=== Wine benchmark: the program against the floor"
 /usr/bin/python3 bench/wine/run_bench.py --program "$program" --floor "$floor" --probe "$probe" \
   --notes bench/wine/findings.md --out "$results" "${options[@]}"
@@ -61,7 +66,7 @@ section() {
   echo '```'
 }
 sizes_out=$(mktemp)
-trap 'rm -f "$host_out" "$formc_out" "$sizes_out"' EXIT
+trap 'rm -f "$host_out" "$formc_out" "$sizes_out" "$cost_out"' EXIT
 echo
 echo "=== program files by toolchain"
 bench/toolchain_sizes.sh | tee "$sizes_out"
@@ -72,5 +77,7 @@ bench/toolchain_sizes.sh | tee "$sizes_out"
     '`build/host/bench/host/library_bench`, on the in-memory back end:' "$host_out"
   section "The form compiler, on the host" \
     '`build/host/bench/host/formc_bench`: inputs made to cost formc most, time against size, peak memory:' "$formc_out"
+  section "The form compiler's C++, compiled" \
+    '`bench/host/form_compile_cost.py`: processor time and peak memory of formc and the cross compiler (-Os):' "$cost_out"
 } >>"$results"
 echo "results: $results"

@@ -2,15 +2,18 @@
 #
 # Compiles the form description <form> (relative to the calling folder) with
 # formc into a stored form that <target> registers at start-up:
-# <binary dir>/<form's folder>/<name>_form.cpp and <name>_form.bin beside it.
+# <binary dir>/<form's folder>/<stem>.cpp and <stem>.bin beside it, the stem
+# made from the form file's whole name (unit1.form: unit1_form; a.b.form:
+# a_2Eb_form; see _compile_form_file_stem).
 # DEPENDS names the files the form reads (its pictures).
 #
 # Mistakes against the classes stop the build at the form's own place,
 # <form>:line:column: message:
 #   - formc checks every child's class, property and value against the
 #     library's classes, as the program will load them;
-#   - the registration is compiled after the header that declares the form's
-#     class (HEADER, else <name>.h beside the form), and checks that the
+#   - the registration, and the form class's StaticClass() made from the
+#     form, are compiled after the header that declares the class (HEADER,
+#     else the form's name with .h for .form, beside it), and check that the
 #     class is a form with a public field for every child and a public
 #     handler for every event the form binds.
 #
@@ -29,6 +32,77 @@
 # (find_package(win64_test)); else, in the cross build of this project, the
 # host build's formc: -DFORMC=<path>.
 
+# The stem of the files made from the form file <name>: its bytes other
+# than letters and digits as _XX (hex), so that any file name makes a name
+# C++, the shell and the build tools take as it is, and no two form files
+# make one; a final ".form" as "_form" ("unit1.form": unit1_form).
+function(_compile_form_file_stem name out)
+  set(stem "")
+  set(suffix "")
+  if(name MATCHES "^(.+)\\.form$")
+    set(name "${CMAKE_MATCH_1}")
+    set(suffix "_form")
+  endif()
+  string(LENGTH "${name}" length)
+  math(EXPR last "${length} - 1")
+  foreach(i RANGE ${last})
+    string(SUBSTRING "${name}" ${i} 1 byte)
+    if(byte MATCHES "^[A-Za-z0-9]$")
+      string(APPEND stem "${byte}")
+    else()
+      string(HEX "${byte}" hex)
+      string(TOUPPER "${hex}" hex)
+      string(APPEND stem "_${hex}")
+    endif()
+  endforeach()
+  set(${out} "${stem}${suffix}" PARENT_SCOPE)
+endfunction()
+
+# The #include line that names <path> as it is: in quotes, or in angle
+# brackets where it holds a quote; every "??" split by a line splice, so
+# that no trigraph is read in it. Empty for a path no #include can name.
+function(_compile_form_include path out)
+  set(${out} "" PARENT_SCOPE)
+  string(FIND "${path}" "\n" line_break)
+  string(FIND "${path}" "\\" backslash)
+  if(NOT line_break EQUAL -1 OR NOT backslash EQUAL -1)
+    return()
+  endif()
+  string(FIND "${path}" "\"" quote)
+  if(quote EQUAL -1)
+    set(open "\"")
+    set(close "\"")
+  elseif(path MATCHES ">")
+    return()
+  else()
+    set(open "<")
+    set(close ">")
+  endif()
+  while(path MATCHES "[?][?]")
+    string(REPLACE "??" "?\\\n?" path "${path}")
+  endwhile()
+  set(${out} "#include ${open}${path}${close}" PARENT_SCOPE)
+endfunction()
+
+# The class the form's root object names (<class>, empty when the form
+# does not start with "object NAME: CLASS" on one line of bare names), and
+# its place, <form>:line:column.
+function(_compile_form_root_class form class place)
+  set(${class} "" PARENT_SCOPE)
+  file(STRINGS ${form} lines LIMIT_COUNT 1 REGEX "^[ \t]*object[ \t]")
+  file(STRINGS ${form} all_lines)
+  if(NOT lines MATCHES "^([ \t]*object[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*:[ \t]*)([A-Za-z_][A-Za-z0-9_]*)[ \t]*(#.*)?$")
+    return()
+  endif()
+  string(LENGTH "${CMAKE_MATCH_1}" before)
+  set(found "${CMAKE_MATCH_2}")
+  list(FIND all_lines "${lines}" index)
+  math(EXPR line "${index} + 1")
+  math(EXPR column "${before} + 1")
+  set(${class} ${found} PARENT_SCOPE)
+  set(${place} "${form}:${line}:${column}" PARENT_SCOPE)
+endfunction()
+
 function(compile_form target form)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "HEADER" "DEPENDS")
   if(arg_UNPARSED_ARGUMENTS)
@@ -45,28 +119,45 @@ function(compile_form target form)
   get_filename_component(form_path ${form} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   file(RELATIVE_PATH form_relative ${CMAKE_CURRENT_SOURCE_DIR} ${form_path})
   get_filename_component(form_folder ${form_relative} DIRECTORY)
-  get_filename_component(form_name ${form_path} NAME_WE)
+  get_filename_component(form_file_name ${form_path} NAME)
+  _compile_form_file_stem(${form_file_name} form_stem)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${form_folder})
-  set(out_cpp ${out_dir}/${form_name}_form.cpp)
-  set(out_bin ${out_dir}/${form_name}_form.bin)
-  set(out_checked ${out_dir}/${form_name}_form_checked.cpp)
+  set(out_cpp ${out_dir}/${form_stem}.cpp)
+  set(out_bin ${out_dir}/${form_stem}.bin)
+  set(out_checked ${out_dir}/${form_stem}_checked.cpp)
   if(arg_HEADER)
     get_filename_component(header ${arg_HEADER} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   else()
     get_filename_component(form_dir ${form_path} DIRECTORY)
-    set(header ${form_dir}/${form_name}.h)
+    get_filename_component(form_base ${form_path} NAME_WLE)
+    set(header ${form_dir}/${form_base}.h)
   endif()
   if(NOT EXISTS ${header})
     message(FATAL_ERROR "compile_form(${target} ${form}): no header ${header}: name the header that declares "
                         "the form's class with HEADER <file>")
   endif()
-  foreach(character "\"" "\\" "\n")
-    string(FIND "${header}" "${character}" at)
-    if(NOT at EQUAL -1)
-      message(FATAL_ERROR "compile_form(${target} ${form}): the header's path ${header} holds a quote, a "
-                          "backslash or a line break, which an #include cannot name")
+  _compile_form_include(${header} include_header)
+  if(NOT include_header)
+    message(FATAL_ERROR "compile_form(${target} ${form}): the header's path ${header} holds a line break, a "
+                        "backslash, or both '\"' and '>', which no #include can name: rename it or its folder")
+  endif()
+
+  # One form per class in a target: the class named by the form's first
+  # line, as the form stands at configure time (a later edit that makes two
+  # is stopped by the linker, where both define the class's StaticClass()).
+  _compile_form_root_class(${form_path} form_class form_class_place)
+  if(form_class)
+    get_property(classes TARGET ${target} PROPERTY COMPILED_FORM_CLASSES)
+    list(FIND classes ${form_class} known)
+    if(NOT known EQUAL -1)
+      get_property(places TARGET ${target} PROPERTY COMPILED_FORM_CLASS_PLACES)
+      list(GET places ${known} first_place)
+      message(FATAL_ERROR "${form_class_place}: error: a second form for class ${form_class} in ${target}; the "
+                          "first is ${first_place}: give each form a class of its own")
     endif()
-  endforeach()
+    set_property(TARGET ${target} APPEND PROPERTY COMPILED_FORM_CLASSES ${form_class})
+    set_property(TARGET ${target} APPEND PROPERTY COMPILED_FORM_CLASS_PLACES "${form_class_place}")
+  endif()
 
   # The path, not the target's name, in the command: a cross build would
   # run a target it names under its emulator. Each form depends on formc
@@ -96,11 +187,10 @@ function(compile_form target form)
     VERBATIM)
   # The registration after the class's header, with its checks of the class.
   file(CONFIGURE OUTPUT ${out_checked} @ONLY CONTENT
-"// Generated by compile_form(): the stored form's registration, compiled
-// after the header of its class so that the form's names are checked.
-#define GUI_FORM_CLASS_CHECKS
-#include \"@header@\"
-#include \"@form_name@_form.cpp\"
+"// Generated by compile_form(): the stored form's registration and its
+// class's StaticClass(), compiled after the header of the class.
+@include_header@
+#include \"@form_stem@.cpp\"
 ")
   set_source_files_properties(${out_cpp} PROPERTIES HEADER_FILE_ONLY ON)
   set_source_files_properties(${out_checked} PROPERTIES OBJECT_DEPENDS ${out_cpp})

@@ -3,28 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/core/class_builder.h"
 #include "gui/core/tick_count.h"
 
 TFormMain* FormMain = nullptr;
-
-const gui::ClassInfo& TFormMain::StaticClass() {
-  static constexpr gui::FieldInfo kFields[] = {
-      gui::publish::Field<&TFormMain::BtnTest>("BtnTest"),
-      gui::publish::Field<&TFormMain::LabelCopyright>("LabelCopyright"),
-      gui::publish::Field<&TFormMain::mLogger>("mLogger"),
-  };
-  static constexpr gui::MethodInfo kMethods[] = {
-      gui::publish::Method<&TFormMain::BtnTestClick>("BtnTestClick"),
-      gui::publish::Method<&TFormMain::FormActivate>("FormActivate"),
-      gui::publish::Method<&TFormMain::FormCreate>("FormCreate"),
-  };
-  static constexpr gui::ClassInfo info = gui::DescribeClass<TFormMain>(
-      "TFormMain", &gui::TForm::StaticClass, gui::kCreatable, {.fields = kFields, .methods = kMethods});
-  return info;
-}
-
-const gui::ClassRegistration kTFormMainRegistration(TFormMain::StaticClass());
 
 void TFormMain::BtnTestClick(gui::TObject*) {
   // Widened without sign extension: every tick count prints as a plain non-negative number.

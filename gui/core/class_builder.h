@@ -59,6 +59,8 @@ template <class C>
 struct MethodOf<void (C::*)(TObject*)> {
   using Class = C;
 };
+template <class C>
+struct MethodOf<void (C::*)(TObject*) noexcept> : MethodOf<void (C::*)(TObject*)> {};
 
 template <auto Set>
 void ApplyNumber(TComponent& target, const PropertyArgument& argument) {
@@ -161,6 +163,21 @@ constexpr FieldInfo Field(std::string_view name) {
           [](TComponent& root, TComponent& component) { static_cast<C&>(root).*Member = static_cast<F*>(&component); },
           [](const TComponent& root) { return static_cast<const C&>(root).*Member != nullptr; }};
 }
+
+// Whether a data member `Member` (`F* C::*`) can hold a component of class
+// `Component`: F is that class or a base of it that the registry knows.
+template <class Member, class Component>
+concept FieldFor =
+    std::is_member_object_pointer_v<Member> && std::is_pointer_v<typename detail::DataMemberOf<Member>::Type> &&
+    std::is_base_of_v<std::remove_pointer_t<typename detail::DataMemberOf<Member>::Type>, Component> && requires {
+  std::remove_pointer_t<typename detail::DataMemberOf<Member>::Type>::StaticClass();
+};
+
+// Whether `Member` is a handler, `void (C::*)(TObject* sender)`.
+template <class Member>
+concept HandlerFor = requires {
+  typename detail::MethodOf<Member>::Class;
+};
 
 // A published handler, `void (C::*)(TObject* sender)`.
 template <auto Handler>

@@ -143,8 +143,11 @@ void RegisterComponentClass(const ClassInfo& info);
 // Registers a class while the program's modules start: one object of this
 // type beside the class's StaticClass definition, in the file that defines
 // the class's other members, so that whatever links the class registers it.
+// Nothing can be shown yet then: a second class under a taken name is kept
+// as a fault that the first lookup throws (FindClass, RegisteredClasses),
+// inside the program's entry block, where it is shown.
 struct ClassRegistration {
-  explicit ClassRegistration(const ClassInfo& info) { RegisterComponentClass(info); }
+  explicit ClassRegistration(const ClassInfo& info) noexcept;
 };
 
 // Declares the class's registration: StaticClass() and Class().

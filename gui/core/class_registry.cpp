@@ -2,6 +2,7 @@
 // each of a program's, registered where it is defined (a ClassRegistration
 // beside its StaticClass).
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "gui/core/class_info.h"
@@ -31,8 +32,31 @@ void RegisterStandardClasses();
 
 namespace {
 
+// A class that a registration at start-up found under a taken name, said
+// by the first lookup.
+const ClassInfo*& StartUpConflict() {
+  static const ClassInfo* conflict = nullptr;
+  return conflict;
+}
+
+// Adds `info`; returns nullptr, or `info` itself when another class holds its name.
+const ClassInfo* Insert(const ClassInfo& info) {
+  Classes& registry = Registry();
+  const auto at = Place(registry, info.Name());
+  if (at != registry.end() && (*at)->Name() == info.Name()) return *at == &info ? nullptr : &info;
+  registry.insert(at, &info);
+  return nullptr;
+}
+
+std::string TwiceMessage(const ClassInfo& info) {
+  return Message({"class '", info.Name(), "': registered twice, by two classes"});
+}
+
 // The registry for lookups: the library's own classes in it first.
 Classes& Known() {
+  if (StartUpConflict() != nullptr) {
+    throw Error(TwiceMessage(*StartUpConflict()) + ": give each class a name of its own");
+  }
   static const bool standard_classes_registered = (RegisterStandardClasses(), true);
   (void)standard_classes_registered;
   return Registry();
@@ -49,13 +73,13 @@ const ClassInfo* FindClass(std::string_view name) {
 std::vector<const ClassInfo*> RegisteredClasses() { return Known(); }
 
 void RegisterComponentClass(const ClassInfo& info) {
-  Classes& registry = Registry();
-  const auto at = Place(registry, info.Name());
-  if (at != registry.end() && (*at)->Name() == info.Name()) {
-    if (*at != &info) throw Error(Message({"class '", info.Name(), "': registered twice, by two classes"}));
-    return;
+  if (Insert(info) != nullptr) throw Error(TwiceMessage(info));
+}
+
+ClassRegistration::ClassRegistration(const ClassInfo& info) noexcept {
+  if (const ClassInfo* refused = Insert(info); refused != nullptr && StartUpConflict() == nullptr) {
+    StartUpConflict() = refused;
   }
-  registry.insert(at, &info);
 }
 
 }  // namespace gui

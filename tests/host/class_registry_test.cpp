@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +67,42 @@ TEST(ClassRegistry, ANameBelongsToOneClass) {
     EXPECT_EQ(std::string(e.what()), "class 'TButton': registered twice, by two classes");
   }
   EXPECT_EQ(gui::FindClass("TButton"), &gui::TButton::StaticClass());
+}
+
+// Two of a program's classes under one name, "TTwice".
+class TTwiceOne : public gui::TButton {
+  GUI_DECLARE_CLASS()
+};
+const gui::ClassInfo& TTwiceOne::StaticClass() {
+  static constexpr gui::ClassInfo info =
+      gui::DescribeClass<TTwiceOne>("TTwice", &gui::TButton::StaticClass, gui::kAbstract);
+  return info;
+}
+class TTwiceOther : public gui::TButton {
+  GUI_DECLARE_CLASS()
+};
+const gui::ClassInfo& TTwiceOther::StaticClass() {
+  static constexpr gui::ClassInfo info =
+      gui::DescribeClass<TTwiceOther>("TTwice", &gui::TButton::StaticClass, gui::kAbstract);
+  return info;
+}
+
+// At start-up nothing can be shown: a second class under a taken name is
+// kept, and the first lookup, inside the program's entry block, throws it.
+TEST(ClassRegistryDeathTest, ASecondClassUnderANameAtStartUpIsSaidByTheFirstLookup) {
+  EXPECT_EXIT(
+      {
+        const gui::ClassRegistration one(TTwiceOne::StaticClass());
+        const gui::ClassRegistration other(TTwiceOther::StaticClass());
+        try {
+          gui::FindClass("TLabel");
+        } catch (const gui::Error& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          std::exit(1);
+        }
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "class 'TTwice': registered twice, by two classes: give each class a name");
 }
 
 TEST(ClassRegistry, ListsEveryClassByNameAndWhatEachPropertyTakes) {

@@ -10,6 +10,7 @@
 #include "gui/core/controls.h"
 #include "gui/core/form.h"
 #include "tools/formc/class_check.h"
+#include "tools/formc/cpp_emitter.h"
 #include "tools/formc/form_parser.h"
 #include "tools/formc/member_checks.h"
 
@@ -93,32 +94,104 @@ TEST(FormcClassCheck, NamesTheRegisteredControlsForAnUnknownClass) {
 
 // Each check stands at the form's line, its name at the form's column, as
 // both compilers name a failed static_assert (GCC by its condition, clang
-// by the keyword) and an undeclared class.
-TEST(FormcMemberChecks, PutEachNameOfTheFormAtItsPlace) {
+// by the keyword) and an undeclared class; the tables are made only once
+// every check holds, so that each mistake is said once.
+TEST(FormcFormClass, PutsEachNameOfTheFormAtItsPlaceAndTablesAfterTheChecks) {
   formc::ObjectPlaces places;
   const auto root = formc::ParseForm(kForm, "t.form", ".", &places);
-  const std::string cpp = formc::EmitMemberChecks(root, places, "/a b/t.form");
+  const std::string cpp = formc::EmitFormClass(root, places, "/a b/t??!.form");
+  const std::string form = "\"/a b/t\\?\\?!.form\"";
+  const std::string cases[] = {
+      "using gui_form_class =\n#line 1 " + form + "\n             ::TMainForm;\n",
+      "static_assert(\n#line 5 " + form +
+          "\n         gui_form_field_0<gui_form_class>, \"TMainForm has no public "
+          "field 'Btn' that holds a gui::TButton*",
+      "#ifdef __clang__\n#line 7 " + form + "\n              static_assert(gui_form_handler_1<gui_form_class>",
+      "static_assert(\n#line 4 " + form +
+          "\n             gui_form_handler_0<gui_form_class>, \"TMainForm has no "
+          "public handler 'FormCreate' of the signature events call: void FormCreate(gui::TObject* sender)\");\n",
+      "static_assert(\n#line 9 " + form + "\n         gui_form_field_1<gui_form_class>",
+      "template <class C> concept gui_form_handler_1 = !gui_form_checked<C> || (requires { &C::BtnClick; } && "
+      "gui::publish::HandlerFor<decltype(&C::BtnClick)>);\n",
+      "gui::publish::Field<&C::Note>(\"Note\"),\n",
+      "gui::publish::Method<&C::BtnClick>(\"BtnClick\"),\n",
+      "const gui::ClassInfo& gui_form_class::StaticClass() { return gui_form_class_info<gui_form_class>(); }\n",
+      "const gui::ClassRegistration kClassRegistration(gui_form_class::StaticClass());\n",
+  };
+  for (const std::string& lines : cases) EXPECT_NE(cpp.find(lines), std::string::npos) << lines << "\nin:\n" << cpp;
+  // ActiveControl names a component, not a handler; a handler bound twice is checked once.
+  EXPECT_EQ(cpp.find("HandlerFor<decltype(&C::Btn)>"), std::string::npos);
+  const auto bound_twice = Replaced(kForm, "    Caption = 'Go'\n", "    OnEnter = BtnClick\n");
+  formc::ObjectPlaces twice_places;
+  const std::string twice =
+      formc::EmitFormClass(formc::ParseForm(bound_twice, "t.form", ".", &twice_places), twice_places, "t.form");
+  EXPECT_EQ(twice.find("gui_form_handler_2"), std::string::npos) << twice;
+  // No trigraph reaches the compiler from the form's path.
+  EXPECT_EQ(cpp.find("??"), std::string::npos);
+}
+
+// A literal of the bytes as the compiler reads them back: visible text as it
+// is, what would end the literal, make a trigraph, turn the text's direction
+// or is no UTF-8 escaped.
+TEST(FormcCppLiteral, KeepsVisibleTextAndEscapesTheRest) {
   struct Case {
-    std::string lines;
+    std::string bytes;
+    std::string literal;
   };
   const Case cases[] = {
-      {"using gui_form_class =\n#line 1 \"/a b/t.form\"\n       TMainForm;\n"},
-      {"static_assert(\n#line 5 \"/a b/t.form\"\n         gui_form_field_Btn<gui_form_class>, \"TMainForm has no "
-       "public "
-       "field 'Btn' that holds a gui::TButton*\");\n"},
-      {"#ifdef __clang__\n#line 7 \"/a b/t.form\"\n              "
-       "static_assert(gui_form_handler_BtnClick<gui_form_class>"},
-      {"static_assert(\n#line 4 \"/a b/t.form\"\n             gui_form_handler_FormCreate<gui_form_class>"},
-      {"static_assert(\n#line 9 \"/a b/t.form\"\n         gui_form_field_Note<gui_form_class>"},
-      {"template <class C> concept gui_form_handler_BtnClick = requires(C& form, gui::TObject* sender) { "
-       "form.BtnClick(sender); };\n"},
+      {"caf\xC3\xA9 \xD0\xB4", "\"caf\xC3\xA9 \xD0\xB4\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"??!", "\"\\?\\?!\""},
+      {std::string("\0"
+                   "1\n",
+                   3),
+       "\"\\0001\\012\""},
+      {"\xE2\x80\xAE", "\"\\342\\200\\256\""},  // U+202E, right-to-left override
+      {"\xC3", "\"\\303\""},                    // a sequence cut short
   };
-  for (const Case& c : cases) EXPECT_NE(cpp.find(c.lines), std::string::npos) << c.lines << "\nin:\n" << cpp;
-  // Compiled only after the class's header, where compile_form() asks for it.
-  EXPECT_EQ(cpp.find("#ifdef GUI_FORM_CLASS_CHECKS\n"), cpp.find("#ifdef"));
-  EXPECT_EQ(cpp.substr(cpp.size() - 7), "#endif\n");
-  // ActiveControl names a component, not a handler.
-  EXPECT_EQ(cpp.find("gui_form_handler_Btn<"), std::string::npos);
+  for (const Case& c : cases) EXPECT_EQ(formc::CppLiteral(c.bytes), c.literal);
+}
+
+// A name C++ cannot take stops formc where the form gives it, when it makes
+// C++ (a stored form alone may carry it).
+TEST(FormcFormClass, StopsAtANameCppCannotTake) {
+  struct Case {
+    const char* from;
+    const char* to;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Main: TMainForm", "Main: 'TMain Form'", "t.form:1:14: the class 'TMain Form' is not a C++ identifier"},
+      {"Main: TMainForm", "Main: class", "t.form:1:14: the class 'class' is a C++ keyword"},
+      {"object Btn: TButton", "object and: TButton", "t.form:5:10: the component 'and' is a C++ keyword"},
+      {"object Btn: TButton", "object __LINE__: TButton", "t.form:5:10: the component '__LINE__' is reserved"},
+      {"object Note: TLabel", "object _Note: TLabel", "t.form:9:10: the component '_Note' is reserved"},
+      {"object Note: TLabel", "object a__b: TLabel", "t.form:9:10: the component 'a__b' is reserved"},
+      {"object Note: TLabel", "object EOF: TLabel", "t.form:9:10: the component 'EOF' is a macro of the library's"},
+      {"object Note: TLabel", "object GUI_DECLARE_CLASS: TLabel",
+       "t.form:9:10: the component 'GUI_DECLARE_CLASS' is a macro"},
+      {"OnClick = BtnClick", "OnClick = this", "t.form:7:15: the handler 'this' is a C++ keyword"},
+      {"OnCreate = FormCreate", "OnCreate = WIN32", "t.form:4:14: the handler 'WIN32' is a macro"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    formc::ObjectPlaces places;
+    const auto root = formc::ParseForm(Replaced(kForm, c.from, c.to), "t.form", ".", &places);
+    std::string message;
+    try {
+      formc::EmitFormClass(root, places, "t.form");
+    } catch (const formc::ParseError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+  }
+  // Names C++ takes as they are, a leading '_' and a small letter too.
+  for (const char* name : {"_note", "Note_", "n0te", "Class", "line"}) {
+    formc::ObjectPlaces places;
+    const auto root =
+        formc::ParseForm(Replaced(kForm, "object Note:", std::string("object ") + name + ":"), "t.form", ".", &places);
+    EXPECT_NO_THROW(formc::EmitFormClass(root, places, "t.form")) << name;
+  }
 }
 
 }  // namespace

@@ -161,13 +161,15 @@ TEST_F(FormcProgram, WritesTheProgramsStoredFormAndItsRegistration) {
   EXPECT_TRUE(ReadBytes(stream) == ReadBytes(FORM_STREAM_PATH));
   const std::string source = ReadText(cpp);
   // The record in the form section: a 12-byte header, "TFormMain", the
-  // stream, zeros to a multiple of 16; the stream registered from within it.
-  // Placed there by GCC's and clang's attribute, and by cl.exe's pragma.
-  EXPECT_NE(source.find("#else\nalignas(16) __attribute__((section(\".forms\"))) const std::uint8_t "
-                        "kFormRecord[49920] = {"),
+  // stream, zeros to a multiple of 16, as string literals (the last zero
+  // the literal's own); the stream registered from within it. Placed there
+  // by GCC's and clang's attribute, and by cl.exe's pragma.
+  EXPECT_NE(source.find("#else\nalignas(16) __attribute__((section(\".forms\"))) const unsigned char "
+                        "kFormRecord[49920] =\n#endif\n"
+                        "    \"FORM\\011\\000\\000\\000\\337\\302\\000\\000TFormMainTPF0"),
             std::string::npos);
   EXPECT_NE(source.find("#ifdef _MSC_VER\n#pragma section(\".forms\", read)\nalignas(16) "
-                        "__declspec(allocate(\".forms\")) const std::uint8_t kFormRecord[49920] = {"),
+                        "__declspec(allocate(\".forms\")) const unsigned char kFormRecord[49920] =\n#else"),
             std::string::npos);
   EXPECT_NE(source.find("kStoredForm(kFormRecord + 21, 49887)"), std::string::npos);
   EXPECT_NE(source.find("gui::LazarusResources().Add(\"TFormMain\", \"FORMDATA\", kStoredForm)"), std::string::npos);

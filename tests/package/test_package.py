@@ -222,6 +222,186 @@ class Installed(unittest.TestCase):
         run("cmake", "--build", source + "-build")
 
 
+# A form of one button for class FORMCLASS, and the header that declares the class.
+FORM = """object W: FORMCLASS
+  Caption = 'x'
+  object BtnGo: TButton
+    OnClick = BtnGoClick
+  end
+  object LabelNote: TLabel
+  end
+end
+"""
+HEADER = """#pragma once
+#include "gui/core/controls.h"
+#include "gui/core/form.h"
+class FORMCLASS : public gui::TForm {
+  GUI_DECLARE_CLASS()
+ public:
+  gui::TButton* BtnGo = nullptr;
+  gui::TLabel* LabelNote = nullptr;
+  RESULT BtnGoClick(gui::TObject* sender);
+};
+"""
+# The program of one form: its handler and an entry block that creates it.
+PROGRAM = """#include "gui/core/application.h"
+#include <HEADER>
+FORMCLASS* W = nullptr;
+RESULT FORMCLASS::BtnGoClick(gui::TObject*) { RETURN }
+void Entry() {
+  gui::Application->Initialize();
+  gui::Application->CreateForm(W);
+}
+int main() { return gui::RunApplication(Entry); }
+"""
+TOOLCHAINS = ("mingw-w64-x86_64.cmake", "clang-mingw-w64-x86_64.cmake")
+
+
+def place_of(text):
+    """The text without its '@' mark, and the mark's line and column."""
+    at = text.index("@")
+    return text.replace("@", "", 1), text[:at].count("\n") + 1, at - text.rfind("\n", 0, at)
+
+
+def write_program(folder, target, form_name, form, class_name, header_class=None, result="void"):
+    """A program `target` of one form in `folder`; returns its CMake lines."""
+    header_name = form_name[:-len(".form")] + ".h"
+    header_class = header_class or class_name
+    files = {
+        form_name: form.replace("FORMCLASS", class_name),
+        header_name: HEADER.replace("FORMCLASS", header_class).replace("RESULT", result),
+        target + ".cpp": PROGRAM.replace("HEADER", header_name).replace("FORMCLASS", header_class)
+                         .replace("RESULT", result).replace("RETURN", "" if result == "void" else "return 0;"),
+    }
+    for name, text in files.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    return ("add_executable({0} WIN32 {0}.cpp)\ntarget_link_libraries({0} PRIVATE win64_test::gui_win32)\n"
+            "target_include_directories({0} PRIVATE ${{CMAKE_CURRENT_SOURCE_DIR}})\n"
+            "compile_form({0} [=[{1}]=])\n").format(target, form_name)
+
+
+def lists(body, flags=""):
+    return ("cmake_minimum_required(VERSION 3.25)\nproject(cases LANGUAGES CXX)\nset(CMAKE_CXX_STANDARD 20)\n"
+            "set(CMAKE_CXX_FLAGS \"${CMAKE_CXX_FLAGS} %s\")\nfind_package(win64_test 1.0 REQUIRED)\n%s" % (flags, body))
+
+
+def configure_with(source, build, toolchain):
+    prefix = os.path.join(work, "prefix")
+    return subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix,
+                           "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(prefix, "lib", "cmake", "win64_test", toolchain)],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=600)
+
+
+class Binding(unittest.TestCase):
+    """Each mistake between a form and its class stops the build once, at the
+    form's place, with GCC and clang; names and folders of any shape build."""
+
+    def test_each_binding_mistake_stops_the_build_once_at_the_forms_place(self):
+        # (target, form with '@' at the place, the class the form names, the class the header declares,
+        #  the handler's result, what the message says)
+        cases = [
+            ("wrong_signature", FORM.replace("OnClick = BtnGoClick", "OnClick = @BtnGoClick"), "TWrongSignature",
+             None, "int", "void BtnGoClick(gui::TObject* sender)"),
+            ("misspelt_class", FORM.replace("W: FORMCLASS", "W: @FORMCLASS"), "TMisspeltt", "TMisspelt", "void",
+             "no class TMisspeltt is declared"),
+            ("quoted_class", FORM.replace("W: FORMCLASS", "W: @'TQuoted Window'"), "TQuoted", None, "void",
+             "the class 'TQuoted Window' is not a C++ identifier"),
+            ("keyword_name", FORM.replace("object LabelNote", "object @class"), "TKeyword", None, "void",
+             "the component 'class' is a C++ keyword"),
+            ("unclosed_object", FORM.replace("object BtnGo", "object @BtnGo").replace(
+                "    OnClick = BtnGoClick\n  end\n", "    OnClick = BtnGoClick\n"), "TUnclosed", None, "void",
+             "missing 'end' for object 'BtnGo'"),
+        ]
+        source = os.path.join(work, "binding-mistakes")
+        os.makedirs(source)
+        body = ""
+        wanted = []
+        for target, marked, class_name, header_class, result, message in cases:
+            form, line, column = place_of(marked)
+            body += write_program(source, target, target + ".form", form, class_name, header_class, result)
+            wanted.append((target, "%s:%d:%d: " % (os.path.join(source, target + ".form"), line, column), message))
+        with open(os.path.join(source, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+            f.write(lists(body))
+        for toolchain in TOOLCHAINS:
+            build = os.path.join(work, "binding-mistakes-" + toolchain)
+            configured = configure_with(source, build, toolchain)
+            self.assertEqual(configured.returncode, 0, configured.stdout)
+            built = subprocess.run(["cmake", "--build", build, "--", "-k", "0"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, timeout=600)
+            self.assertNotEqual(built.returncode, 0, built.stdout)
+            for target, place, message in wanted:
+                with self.subTest(toolchain=toolchain, mistake=target):
+                    said = [line for line in built.stdout.splitlines() if place in line and ": note:" not in line]
+                    self.assertEqual(len(said), 1, built.stdout[-6000:])
+                    self.assertIn(message, said[0])
+                    # Said once: no other error of that form.
+                    form = os.path.join(source, target + ".form")
+                    others = [line for line in built.stdout.splitlines()
+                              if "error" in line and ((target + "_form") in line or (form + ":") in line)]
+                    self.assertEqual([l for l in others if place not in l], [], built.stdout[-6000:])
+
+    def test_two_forms_for_one_class_are_stopped_naming_both(self):
+        source = os.path.join(work, "two-forms")
+        os.makedirs(source)
+        body = write_program(source, "twin", "twin_a.form", FORM, "TTwin")
+        with open(os.path.join(source, "twin_b.form"), "w", encoding="utf-8") as f:
+            f.write(FORM.replace("FORMCLASS", "TTwin"))
+        body += "compile_form(twin twin_b.form HEADER twin_a.h)\n"
+        with open(os.path.join(source, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+            f.write(lists(body))
+        configured = configure_with(source, source + "-build", TOOLCHAINS[0])
+        self.assertNotEqual(configured.returncode, 0, configured.stdout)
+        said = " ".join(configured.stdout.split())
+        self.assertIn(os.path.join(source, "twin_b.form") + ":1:11: error: a second form for class TTwin in twin; "
+                      "the first is " + os.path.join(source, "twin_a.form") + ":1:11", said)
+
+    def test_two_classes_under_one_name_stop_the_link_naming_both_forms(self):
+        # One in a static library, one in the program: only the linker sees both.
+        source = os.path.join(work, "two-classes")
+        os.makedirs(source)
+        body = write_program(source, "same", "same_program.form", FORM, "TSame")
+        with open(os.path.join(source, "same_library.form"), "w", encoding="utf-8") as f:
+            f.write(FORM.replace("FORMCLASS", "TSame"))
+        with open(os.path.join(source, "same_library.cpp"), "w", encoding="utf-8") as f:
+            f.write("int SameLibrary() { return 1; }\n")
+        body += ("add_library(same_library STATIC same_library.cpp)\ntarget_link_libraries(same_library PUBLIC win64_test::gui_win32)\n"
+                 "compile_form(same_library same_library.form HEADER same_program.h)\n"
+                 "target_link_libraries(same PRIVATE same_library)\n")
+        with open(os.path.join(source, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+            f.write(lists(body))
+        for toolchain in TOOLCHAINS:
+            with self.subTest(toolchain=toolchain):
+                build = os.path.join(work, "two-classes-" + toolchain)
+                self.assertEqual(configure_with(source, build, toolchain).returncode, 0)
+                built = subprocess.run(["cmake", "--build", build], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                       text=True, timeout=600)
+                self.assertNotEqual(built.returncode, 0, built.stdout)
+                # Each by the object made from its form (the file's stem: '_' as _5F).
+                link = built.stdout[built.stdout.index("FAILED: same.exe"):]
+                self.assertIn("TSame::StaticClass()", link)
+                for stem in ("same_5Fprogram_form", "same_5Flibrary_form"):
+                    self.assertIn(stem, link)
+
+    def test_forms_of_any_name_in_any_folder_build_without_a_warning(self):
+        source = os.path.join(work, "ideas??!")
+        os.makedirs(source)
+        body = ""
+        for target, name, class_name in (("quote", 'a"b.form', "TQuote"), ("about", "main.about.form", "TAbout"),
+                                          ("other", "main.other.form", "TOther"), ("accent", "café.form", "TCafe")):
+            body += write_program(source, target, name, FORM, class_name)
+        with open(os.path.join(source, "CMakeLists.txt"), "w", encoding="utf-8") as f:
+            f.write(lists(body, "-Wall -Wextra -Werror"))
+        for toolchain in TOOLCHAINS:
+            with self.subTest(toolchain=toolchain):
+                build = os.path.join(work, "names-" + toolchain)
+                configured = configure_with(source, build, toolchain)
+                self.assertEqual(configured.returncode, 0, configured.stdout)
+                run("cmake", "--build", build)
+                for program in ("quote", "about", "other", "accent"):
+                    self.assertTrue(os.path.isfile(os.path.join(build, program + ".exe")), program)
+
+
 class Running(unittest.TestCase):
 
     def start(self, name, build):

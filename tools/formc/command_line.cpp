@@ -234,8 +234,10 @@ std::string HelpText() {
   return R"(Usage: formc [OPTION]... FORM
   or:  formc dump [OPTION]... FILE
 Compile the form description FORM into a stored form (a component stream) and
-into the C++ that registers it at start-up; or print the description of the
-stored form in FILE, a stored form or a Windows program file that carries one.
+into the C++ that registers it at start-up and defines its class's tables
+(compiled after the class's header, which it checks); or print the
+description of the stored form in FILE, a stored form or a Windows program
+file that carries one.
 
 With FORM or FILE -, read the standard input. An output FILE of - is the
 standard output, as are /dev/stdout, /dev/fd/1, /proc/self/fd/1 and
@@ -244,7 +246,7 @@ that names no other.
 
 Compiling:
       --stream=FILE     write the stored form to FILE
-      --cpp=FILE        write the C++ registration to FILE
+      --cpp=FILE        write the C++ registration and class tables to FILE
       --check           compile, and write nothing
 
 Dumping:

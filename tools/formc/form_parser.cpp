@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -86,15 +87,18 @@ class Parser {
   StoredObject ParseObject(int depth, ObjectPlaces& places) {
     if (depth > kMaxDepth) Fail("objects nested deeper than " + std::to_string(kMaxDepth));
     CountItem(Here());
+    const Mark object_at = Here();
     ExpectWord("object");
     StoredObject object;
     SkipSpace();
-    places.name = Position(Here());
+    const Mark name_at = Here();
+    places.name = Position(name_at);
     object.name = ParseAnyName("an object name");
     SkipSpace();
     Expect(':');
     SkipSpace();
     const Mark class_at = Here();
+    places.class_name = Position(class_at);
     object.class_name = ParseAnyName("a class name");
     if (object.class_name.size() >= 0xF0) FailAt(class_at, "class name longer than 239 characters");
     // Its names and the ends of its property and child lists.
@@ -103,11 +107,19 @@ class Parser {
     std::unordered_set<std::string> names;
     while (true) {
       SkipSpace();
-      if (AtEnd()) Fail("missing 'end' for object " + Quoted(object.name));
+      if (AtEnd()) {
+        if (unclosed_) FailAt(unclosed_->at, "missing 'end' for object " + Quoted(unclosed_->name));
+        FailAt(name_at, "missing 'end' for object " + Quoted(object.name));
+      }
       const Mark start = Here();
       std::string word;
       if (IsNameStart(Peek())) {
         word = ParseDottedName("a property name, 'object' or 'end'");
+        // An 'end' left of this object's 'object', or a child that starts no
+        // further right: by its layout, the object should have ended here.
+        const bool laid_out_as_closed =
+            word == "end" ? start.column < object_at.column : word == "object" && start.column <= object_at.column;
+        if (laid_out_as_closed && !unclosed_) unclosed_ = Unclosed{name_at, object.name};
         if (word == "end") break;
         if (word == "object") {
           Rewind(start);
@@ -587,6 +599,13 @@ class Parser {
     throw ParseError(file_, at.line, at.column, message);
   }
 
+  // The first object whose 'end' the layout shows missing: where a missing
+  // 'end' is said to be, as the end of the text shows it only for the root.
+  struct Unclosed {
+    Mark at;
+    std::string name;
+  };
+  std::optional<Unclosed> unclosed_;
   std::string_view text_;
   const std::string& file_;
   const std::filesystem::path& base_dir_;

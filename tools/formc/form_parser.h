@@ -64,7 +64,8 @@ struct ObjectPlaces {
     SourcePosition name;
     SourcePosition value;
   };
-  SourcePosition name;  // of the object
+  SourcePosition name;        // of the object
+  SourcePosition class_name;  // after the ':'
   std::vector<Property> properties;
   std::vector<ObjectPlaces> children;
 };

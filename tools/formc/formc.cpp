@@ -7,7 +7,8 @@
 //
 // The form is checked against the library's classes, as the program will
 // load it. The C++ registers the stream as form data under the root object's
-// class name, and checks the form's fields and handlers against its class. FILE is a stored form or a Windows program
+// class name, and defines the class's StaticClass() from the form's fields and handlers, each checked against the
+// class. FILE is a stored form or a Windows program
 // file that carries one; its description goes to standard output or to OUT.form. An input or output named "-" is the
 // standard input or output. On a fault formc prints file:line:column: message (or "formc: " and what is wrong with a
 // file, and at which byte), changes no file and exits 1; a command line it cannot carry out exits 2 (formc --help lists
@@ -109,7 +110,7 @@ int Compile(const formc::CommandLine& line) {
       written.emplace_back(output.file.get(), stream);
     } else {
       cpp = formc::EmitRegistration(stream_bytes, root.class_name, source_name) +
-            formc::EmitMemberChecks(root, places, form_name);
+            formc::EmitFormClass(root, places, form_name);
       written.emplace_back(output.file.get(), cpp);
     }
   }

@@ -3,21 +3,13 @@
 #include <set>
 
 #include "tools/formc/cpp_emitter.h"
+#include "tools/formc/cpp_names.h"
+#include "tools/formc/text.h"
 
 namespace formc {
 namespace {
 
 using gui::stream::StoredObject;
-
-// A name the form gives that can be a C++ member's: a letter or _, then
-// letters, digits and _. Any other fails in the form already, at run time.
-bool IsIdentifier(const std::string& name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (const char c : name) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-  }
-  return true;
-}
 
 // The parts, one after another, in one string.
 template <class... Parts>
@@ -51,74 +43,138 @@ class Writer {
   std::string form_path_;
 };
 
-void NoteHandlers(const StoredObject& object, const ObjectPlaces& places,
-                  std::vector<std::pair<std::string, SourcePosition>>& handlers) {
+// A name the C++ takes as written, else formc stops at its place.
+void RequireCppName(const std::string& name, const std::string& what, const SourcePosition& at,
+                    const std::string& file) {
+  const std::string fault = CppNameFault(name);
+  if (!fault.empty()) {
+    throw ParseError(file, at.line, at.column,
+                     what + ' ' + Quoted(name) + ' ' + fault + ", and the form's class names it in C++: rename it");
+  }
+}
+
+struct Handler {
+  std::string name;
+  SourcePosition at;  // where the form binds it first
+};
+
+// Each handler once, in the order the form first binds it.
+void NoteHandlers(const StoredObject& object, const ObjectPlaces& places, std::set<std::string>& seen,
+                  std::vector<Handler>& handlers) {
   for (std::size_t i = 0; i < object.properties.size(); ++i) {
     const auto& property = object.properties[i];
     // Events are the On... properties; their value names the form's handler.
-    if (property.name.rfind("On", 0) == 0 && property.value.tag == gui::stream::Tag::Ident) {
-      handlers.emplace_back(property.value.text, places.properties[i].value);
+    if (property.name.rfind("On", 0) == 0 && property.value.tag == gui::stream::Tag::Ident &&
+        seen.insert(property.value.text).second) {
+      handlers.push_back({property.value.text, places.properties[i].value});
     }
   }
   for (std::size_t i = 0; i < object.children.size(); ++i)
-    NoteHandlers(object.children[i], places.children[i], handlers);
+    NoteHandlers(object.children[i], places.children[i], seen, handlers);
 }
 
 }  // namespace
 
-std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& places, const std::string& form_path) {
-  if (!IsIdentifier(root.class_name)) return {};
-  std::vector<std::pair<std::string, SourcePosition>> handlers;
-  NoteHandlers(root, places, handlers);
-
-  std::string out =
-      "\n// The form's names checked against its class (compile_form() compiles this\n"
-      "// file after the class's header, with GUI_FORM_CLASS_CHECKS defined).\n"
-      "#ifdef GUI_FORM_CLASS_CHECKS\n#include <type_traits>\n\n#include \"gui/core/form.h\"\n\n"
-      "template <class C> concept gui_form_is_form = std::is_base_of_v<gui::TForm, C>;\n";
-  std::set<std::string> declared;
-  for (const StoredObject& child : root.children) {
-    if (!IsIdentifier(child.name) || !IsIdentifier(child.class_name) || !declared.insert("F" + child.name).second) {
-      continue;
-    }
-    out +=
-        Joined("template <class C> concept gui_form_field_", child.name, " = requires(C& form, gui::", child.class_name,
-               "* component) { form.", child.name, " = component; };\n");
-  }
-  for (const auto& [name, at] : handlers) {
-    if (!IsIdentifier(name) || !declared.insert("H" + name).second) continue;
-    out += Joined("template <class C> concept gui_form_handler_", name,
-                  " = requires(C& form, gui::TObject* sender) { form.", name, "(sender); };\n");
-  }
-  out += '\n';
-
+std::string EmitFormClass(const StoredObject& root, const ObjectPlaces& places, const std::string& form_path) {
   const std::string& form_class = root.class_name;
+  RequireCppName(form_class, "the class", places.class_name, form_path);
+  for (std::size_t i = 0; i < root.children.size(); ++i) {
+    RequireCppName(root.children[i].name, "the component", places.children[i].name, form_path);
+  }
+  std::set<std::string> seen;
+  std::vector<Handler> handlers;
+  NoteHandlers(root, places, seen, handlers);
+  for (const Handler& handler : handlers) RequireCppName(handler.name, "the handler", handler.at, form_path);
+
+  // Every check holds for the stand-in, and for a class that is not a form,
+  // so that a missing class is said once, not once per name of the form.
+  std::string out = Joined(
+      "\n// The form's class: its StaticClass() made from the form, each name the form\n"
+      "// gives checked against the class at the form's own place. Compiled after\n"
+      "// the class's header (compile_form() does so).\n"
+      "#include <type_traits>\n\n#include \"gui/core/class_builder.h\"\n#include \"gui/core/form.h\"\n\n"
+      "// Found by ::",
+      form_class,
+      " where no class of that name is declared.\n"
+      "namespace gui_form_stand_in {\nstruct ",
+      form_class,
+      " {\n  static const ::gui::ClassInfo& StaticClass();\n};\n}  // namespace gui_form_stand_in\n"
+      "using namespace gui_form_stand_in;\n\nnamespace {\n\n"
+      "template <class C> concept gui_form_declared = !std::is_same_v<C, gui_form_stand_in::",
+      form_class,
+      ">;\n"
+      "template <class C> concept gui_form_is_form = !gui_form_declared<C> || std::is_base_of_v<gui::TForm, C>;\n"
+      "template <class C> concept gui_form_checked = gui_form_declared<C> && std::is_base_of_v<gui::TForm, C>;\n");
+  std::string all_checks = "gui_form_checked<C>";
+  std::string fields;
+  for (std::size_t i = 0; i < root.children.size(); ++i) {
+    const StoredObject& child = root.children[i];
+    const std::string concept_name = "gui_form_field_" + std::to_string(i);
+    out +=
+        Joined("template <class C> concept ", concept_name, " = !gui_form_checked<C> || (requires { &C::", child.name,
+               "; } && gui::publish::FieldFor<decltype(&C::", child.name, "), gui::", child.class_name, ">);\n");
+    all_checks += " && " + concept_name + "<C>";
+    fields += Joined("        gui::publish::Field<&C::", child.name, ">(", CppLiteral(child.name), "),\n");
+  }
+  std::string methods;
+  for (std::size_t i = 0; i < handlers.size(); ++i) {
+    const std::string& name = handlers[i].name;
+    const std::string concept_name = "gui_form_handler_" + std::to_string(i);
+    out += Joined("template <class C> concept ", concept_name, " = !gui_form_checked<C> || (requires { &C::", name,
+                  "; } && gui::publish::HandlerFor<decltype(&C::", name, ")>);\n");
+    all_checks += " && " + concept_name + "<C>";
+    methods += Joined("        gui::publish::Method<&C::", name, ">(", CppLiteral(name), "),\n");
+  }
+  std::string published = fields.empty() ? "" : ".fields = kFields";
+  if (!methods.empty()) published += std::string(fields.empty() ? "" : ", ") + ".methods = kMethods";
+  out += Joined(
+      "\n// The class's tables, made once every check holds.\ntemplate <class C>\n"
+      "const gui::ClassInfo& gui_form_class_info() {\n  if constexpr (",
+      all_checks, ") {\n",
+      fields.empty() ? "" : "    static constexpr gui::FieldInfo kFields[] = {\n" + fields + "    };\n",
+      methods.empty() ? "" : "    static constexpr gui::MethodInfo kMethods[] = {\n" + methods + "    };\n",
+      "    static constexpr gui::ClassInfo info = gui::DescribeClass<C>(\n        ", CppLiteral(form_class),
+      ", &gui::TForm::StaticClass, gui::kCreatable, {", published,
+      "});\n    return info;\n  } else {\n"
+      "    return gui::TForm::StaticClass();  // a check below has stopped the build\n  }\n}\n\n"
+      "}  // namespace\n\n");
+
   Writer writer(form_path);
-  writer.At(places.name, "using gui_form_class =", form_class + ";", false);
-  writer.At(places.name, "static_assert(",
+  writer.At(places.class_name, "using gui_form_class =", "::" + form_class + ";", false);
+  writer.At(places.class_name, "static_assert(",
+            Joined("gui_form_declared<gui_form_class>, ",
+                   CppLiteral(Joined("no class ", form_class,
+                                     " is declared: declare it in the global namespace, derived from gui::TForm, in "
+                                     "the header compiled before the form")),
+                   ");"),
+            true);
+  writer.At(places.class_name, "static_assert(",
             "gui_form_is_form<gui_form_class>, " +
                 CppLiteral(form_class + " is not a form class: derive it from gui::TForm") + ");",
             true);
   for (std::size_t i = 0; i < root.children.size(); ++i) {
     const StoredObject& child = root.children[i];
-    if (!IsIdentifier(child.name) || !IsIdentifier(child.class_name)) continue;
     writer.At(places.children[i].name, "static_assert(",
-              Joined("gui_form_field_", child.name, "<gui_form_class>, ",
-                     CppLiteral(Joined(form_class, " has no public field '", child.name,
-                                       "' that holds a gui::", child.class_name, "*")),
+              Joined("gui_form_field_", std::to_string(i), "<gui_form_class>, ",
+                     CppLiteral(Joined(
+                         form_class, " has no public field '", child.name, "' that holds a gui::", child.class_name,
+                         "* (or a pointer to a base of it): gui::", child.class_name, "* ", child.name, " = nullptr;")),
                      ");"),
               true);
   }
-  for (const auto& [name, at] : handlers) {
-    if (!IsIdentifier(name)) continue;
-    writer.At(at, "static_assert(",
-              Joined("gui_form_handler_", name, "<gui_form_class>, ",
-                     CppLiteral(Joined(form_class, " has no public handler '", name, "': void ", name,
-                                       "(gui::TObject* sender)")),
+  for (std::size_t i = 0; i < handlers.size(); ++i) {
+    const std::string& name = handlers[i].name;
+    writer.At(handlers[i].at, "static_assert(",
+              Joined("gui_form_handler_", std::to_string(i), "<gui_form_class>, ",
+                     CppLiteral(Joined(form_class, " has no public handler '", name,
+                                       "' of the signature events call: void ", name, "(gui::TObject* sender)")),
                      ");"),
               true);
   }
-  return out + writer.out_ + "#endif\n";
+  return out + writer.out_ +
+         "\nconst gui::ClassInfo& gui_form_class::StaticClass() { return gui_form_class_info<gui_form_class>(); }\n\n"
+         "namespace {\n\nconst gui::ClassRegistration kClassRegistration(gui_form_class::StaticClass());\n\n"
+         "}  // namespace\n";
 }
 
 }  // namespace formc

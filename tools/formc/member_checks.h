@@ -1,14 +1,16 @@
 #pragma once
-// C++ that checks the form's names against the program's form class where
-// the class is declared: the class itself, a public field for every child
-// and a public handler for every event the form binds. Each check stands at
-// the form's own line and column (#line), so that the compiler names the
-// form's place: hello.form:17:15: error: static assertion failed:
-// THello has no public handler 'BtnGreetClik' ...
+// C++ that defines the program's form class's StaticClass() from the form:
+// a published field for every component, a published handler for every
+// event the form binds, and the class's registration. Each name is first
+// checked against the class (the class itself a form, each field public and
+// a pointer to the component's class or a base, each handler public and
+// `void (gui::TObject*)`) at the form's own line and column (#line), so
+// that the compiler names the form's place, once per mistake:
+// hello.form:17:15: error: static assertion failed: THello has no public
+// handler 'BtnGreetClik' ...
 //
-// The checks are compiled only where GUI_FORM_CLASS_CHECKS is defined, in a
-// file that includes the class's header first (compile_form() writes one);
-// the registration compiles alone as well.
+// The C++ is compiled after the header that declares the class (compile_form()
+// writes a file that includes both).
 
 #include <string>
 
@@ -17,8 +19,9 @@
 
 namespace formc {
 
-// `form_path` is how the compiler names the form in its messages.
-std::string EmitMemberChecks(const gui::stream::StoredObject& root, const ObjectPlaces& places,
-                             const std::string& form_path);
+// `form_path` is how the compiler names the form in its messages. Throws
+// ParseError at a name C++ cannot take as written (cpp_names.h).
+std::string EmitFormClass(const gui::stream::StoredObject& root, const ObjectPlaces& places,
+                          const std::string& form_path);
 
 }  // namespace formc

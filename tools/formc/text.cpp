@@ -22,6 +22,19 @@ bool ShownAsItself(char32_t c) {
            (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF);
 }
 
+}  // namespace
+
+std::size_t VisibleCharacterLength(std::string_view text, std::size_t at) {
+  const std::size_t length = SequenceLength(static_cast<unsigned char>(text[at]));
+  if (length < 2 || length > text.size() - at || FindInvalidUtf8(text.substr(at, length)) != std::string_view::npos) {
+    return 0;
+  }
+  std::size_t next = at;
+  return ShownAsItself(DecodeUtf8(text, next)) ? length : 0;
+}
+
+namespace {
+
 std::string EscapedExcept(std::string_view text, char quote) {
   std::string out;
   std::size_t at = 0;
@@ -36,15 +49,10 @@ std::string EscapedExcept(std::string_view text, char quote) {
     }
     // Well-formed UTF-8 of a visible character as written, so that a name
     // in a message can be pasted back as it is.
-    const std::size_t length = SequenceLength(byte);
-    if (length > 1 && length <= text.size() - at &&
-        FindInvalidUtf8(text.substr(at, length)) == std::string_view::npos) {
-      std::size_t next = at;
-      if (ShownAsItself(DecodeUtf8(text, next))) {
-        out.append(text.substr(at, next - at));
-        at = next;
-        continue;
-      }
+    if (const std::size_t length = VisibleCharacterLength(text, at); length > 0) {
+      out.append(text.substr(at, length));
+      at += length;
+      continue;
     }
     if (byte >= 0x20 && byte < 0x7F) {
       out += c;

@@ -23,6 +23,11 @@ void AppendUtf8(std::string& out, char32_t c);
 inline bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
+// The length of the well-formed UTF-8 of a visible character beyond ASCII
+// that starts at `at` (not a control, not one that ends a line or turns the
+// text's direction), 0 for any other byte there.
+std::size_t VisibleCharacterLength(std::string_view text, std::size_t at);
+
 // `text` with a backslash doubled, printable ASCII and visible characters in
 // well-formed UTF-8 as they are, every other byte as \xNN.
 std::string Escaped(std::string_view text);
