@@ -70,6 +70,11 @@ class FormcProgram : public ::testing::Test {
     if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = ::fork();
     if (child == 0) {
+      // No signal held back, as a shell starts a command: the in-process
+      // tests' runs leave them held.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
       const rlimit limit{options.file_size_limit, options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       const rlimit memory{options.memory_limit, options.memory_limit};
@@ -526,10 +531,10 @@ TEST_F(FormcProgram, NamesOfOpenDescriptorsAreNeverRenamedOver) {
   }
 }
 
-// A replaced output keeps its permissions, its owner and group, and its
-// other names: a file with hard links is written over in place, so that
-// every name sees the new bytes.
-TEST_F(FormcProgram, AReplacedOutputKeepsItsModeOwnerAndLinks) {
+// A replaced output keeps its permissions, its owner and group. A file with
+// other names (hard links) is replaced by the name given, as install(1)
+// does: its other names keep the old bytes, and formc says so in a line.
+TEST_F(FormcProgram, AReplacedOutputKeepsItsModeAndOwnerAndItsOtherNamesTheOldBytes) {
   const std::string form = Quoted(kUnitDir / "unit1.form");
   const Bytes stream = ReadBytes(FORM_STREAM_PATH);
   const bool root = ::geteuid() == 0;
@@ -561,17 +566,18 @@ TEST_F(FormcProgram, AReplacedOutputKeepsItsModeOwnerAndLinks) {
     ASSERT_EQ(::stat(out.c_str(), &before), 0);
     std::string errors;
     ASSERT_EQ(Run(form + " --stream " + Quoted(out), &errors), 0) << errors;
+    EXPECT_EQ(errors, c.hard_link ? "formc: '" + out.string() + "'" +
+                                        " is replaced by that name only: its other names (hard links) keep the old "
+                                        "bytes\n"
+                                  : "");
     struct stat after {};
     ASSERT_EQ(::stat(out.c_str(), &after), 0);
     EXPECT_TRUE(ReadBytes(out) == stream);
     EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(after.st_nlink, before.st_nlink);
-    if (c.hard_link) {
-      EXPECT_EQ(after.st_ino, before.st_ino);
-      EXPECT_TRUE(ReadBytes(scratch.path() / "other-name") == stream);
-    }
+    EXPECT_EQ(after.st_nlink, 1u);
+    if (c.hard_link) EXPECT_EQ(ReadText(scratch.path() / "other-name"), "older");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
@@ -581,8 +587,8 @@ TEST_F(FormcProgram, AReplacedOutputKeepsItsModeOwnerAndLinks) {
 
 // When an output cannot take its target's place (a file the system keeps
 // from being replaced: chattr +i, which only root may set), the outputs
-// already in place get their old bytes back: the replaced file itself, or
-// the old bytes written back in place for a file with another name.
+// already in place get their old files back, the very files, other names
+// and all.
 TEST_F(FormcProgram, AFailedRenamePutsBackTheOutputsAlreadyInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file immutable";
   for (const bool hard_link : {false, true}) {
@@ -777,10 +783,10 @@ TEST_F(FormcProgram, PrintsItsHelpAndVersion) {
   EXPECT_EQ(ReadText(dir_ / "version"), "formc " + version + "\n");
 }
 
-// SIGINT, SIGTERM or SIGHUP while formc works: its temporary files go, every
-// older output stays as it was, and it ends by the signal. formc is held on
-// a standard output nobody reads, its temporary files made, so the signal
-// comes mid-run every time.
+// Any signal that ends a process, while formc works: its temporary files go,
+// every older output stays as it was, and it ends by the signal (128 + N).
+// formc is held on a standard output nobody reads, its temporary files
+// made, so the signal comes mid-run every time.
 TEST_F(FormcProgram, AnInterruptedRunRemovesItsTemporaryFiles) {
   WriteText(dir_ / "out.bin", "older");
   const auto before = Snapshot();
@@ -788,7 +794,9 @@ TEST_F(FormcProgram, AnInterruptedRunRemovesItsTemporaryFiles) {
     int signal;
     int status;
   };
-  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGQUIT, 131},
+                        Case{SIGPIPE, 141}, Case{SIGALRM, 142}, Case{SIGUSR1, 138}, Case{SIGUSR2, 140},
+                        Case{SIGXFSZ, 153}, Case{SIGVTALRM, 154}, Case{SIGPROF, 155}}) {
     SCOPED_TRACE(strsignal(c.signal));
     int full_pipe[2];
     ASSERT_EQ(::pipe(full_pipe), 0);
