@@ -257,7 +257,7 @@ TEST(FormcFiles, EverySignalAtEveryStepLeavesAllOldOrAllNew) {
       {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},     {SIGTERM, "SIGTERM"},
       {SIGPIPE, "SIGPIPE"}, {SIGXFSZ, "SIGXFSZ"}, {SIGXCPU, "SIGXCPU"},     {SIGALRM, "SIGALRM"},
       {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGPROF, "SIGPROF"},     {SIGVTALRM, "SIGVTALRM"},
-      {SIGIO, "SIGPOLL"},    {SIGPWR, "SIGPWR"},   {SIGRTMIN, "SIGRTMIN+0"}, {SIGRTMAX, "SIGRTMIN+30"},
+      {SIGIO, "SIGPOLL"},   {SIGPWR, "SIGPWR"},   {SIGRTMIN, "SIGRTMIN+0"}, {SIGRTMAX, "SIGRTMIN+30"},
   };
   struct Step {
     Fault fault;  // its signal set for each
@@ -265,9 +265,9 @@ TEST(FormcFiles, EverySignalAtEveryStepLeavesAllOldOrAllNew) {
     bool move_folder_first;
   };
   const Step steps[] = {
-      {{"made", "c.bin"}, false, false},       {{"made", "a.bin"}, false, true},
-      {{"written", "b.bin"}, false, false},    {{"rename", "a.bin"}, true, false},
-      {{"placed", "b.bin"}, true, false},      {{"done", "c.bin"}, true, false},
+      {{"made", "c.bin"}, false, false},        {{"made", "a.bin"}, false, true},
+      {{"written", "b.bin"}, false, false},     {{"rename", "a.bin"}, true, false},
+      {{"placed", "b.bin"}, true, false},       {{"done", "c.bin"}, true, false},
       {{"placed", "c.bin", EIO}, false, false},
   };
   for (const Signal& signal : signals) {
@@ -412,11 +412,8 @@ TEST(FormcFiles, AReplacedFileKeepsItsAttributesAndItsAccessControlList) {
     GTEST_SKIP() << "the file system of " << scratch.path() << " takes no user attributes: " << std::strerror(errno);
   }
   // Owner rw-, user 4321 r--, group r--, mask r--, others ---.
-  const std::string acl = AccessControlList({{0x01, 6, 0xFFFFFFFF},
-                                             {0x02, 4, 4321},
-                                             {0x04, 4, 0xFFFFFFFF},
-                                             {0x10, 4, 0xFFFFFFFF},
-                                             {0x20, 0, 0xFFFFFFFF}});
+  const std::string acl = AccessControlList(
+      {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4321}, {0x04, 4, 0xFFFFFFFF}, {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}});
   if (::setxattr(out.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
     GTEST_SKIP() << "the file system of " << scratch.path() << " takes no ACL: " << std::strerror(errno);
   }

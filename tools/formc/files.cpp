@@ -50,7 +50,6 @@ mode_t NewFileMode() {
 
 FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino, {}}; }
 
-
 // The signals that end a process by default and may come from outside: the
 // ones formc's handler takes. Faults of its own (SIGSEGV, SIGABRT...) are
 // left as they are.
@@ -217,7 +216,6 @@ int MakeHiddenFile(int folder, const std::string& target_name, std::string& made
   return -1;
 }
 
-
 // Writes all of `bytes` to `fd`; false with errno on failure.
 bool WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -325,7 +323,6 @@ std::vector<std::uint8_t> ReadInput(const std::string& path, std::size_t limit, 
   }
 }
 
-
 struct OutputFile::Target {
   std::filesystem::path name;  // as given
   bool standard_output = false;
@@ -346,7 +343,9 @@ struct OutputFile::Target {
   ~Target() { RemoveTemporary(); }
 
   std::string Described() const { return standard_output ? "the standard output" : Quoted(name.string()); }
-  [[noreturn]] void Fail(const std::string& why) const { throw OutputError("cannot write " + Described() + ": " + why); }
+  [[noreturn]] void Fail(const std::string& why) const {
+    throw OutputError("cannot write " + Described() + ": " + why);
+  }
   [[noreturn]] void FailWithErrno() const { Fail(std::strerror(errno)); }
 
   void RemoveTemporary() noexcept {
