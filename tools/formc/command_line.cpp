@@ -310,18 +310,21 @@ Dumping:
       --version         output version information and exit
 
 Outputs are written whole or not at all: each to a new file beside it first,
-which then takes the old file's place, keeping its permissions, owner and
-group; a file with other names (hard links), or whose owner or group formc
-cannot give a new file, is written over in place instead, its room reserved
-first. No output may be a file formc reads, and no two outputs one file.
+flushed to disk and given the old file's mode, owner, group, ACL and extended
+attributes, which then takes the old file's place; the old files are kept
+until all are in place. A file with other names (hard links) is replaced by
+the name given; its other names keep the old bytes, and formc says so. No
+output may be a file formc reads, and no two outputs one file. The options end
+at the first FORM or FILE when POSIXLY_CORRECT is set.
 
 Exit status:
- 0  if OK,
+ 0  if OK (with a line when a signal came once the outputs began to take
+    their places: the run finished),
  1  if a file is at fault: a form, a stored form, a picture, or a file formc
     cannot read or write,
  2  if the command line is wrong,
- 129, 130, 143  if ended by SIGHUP, SIGINT or SIGTERM before any output took
-    its place (every output as it was),
+ 128+N  if ended by signal N (SIGHUP, SIGINT, SIGQUIT, SIGTERM, ...) before
+    any output took its place (every output as it was),
  141  if the standard output was closed early (as when ended by SIGPIPE).
 )";
 }
