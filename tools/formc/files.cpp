@@ -424,8 +424,14 @@ void OutputFile::Target::GiveOldAttributes(int fd) const {
   for (std::size_t start = 0; start < names.size(); start += std::strlen(names.c_str() + start) + 1) {
     const char* name = names.c_str() + start;
     std::string value;
-    if (!Fill(value, [&](char* to, std::size_t size) { return ::getxattr(path.c_str(), name, to, size); }) ||
-        ::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) {
+    if (!Fill(value, [&](char* to, std::size_t size) { return ::getxattr(path.c_str(), name, to, size); })) {
+      fail("extended attribute " + Quoted(name));
+    }
+    // One the new file has already (a security label, say) is left as it is.
+    std::string given;
+    const bool has_it =
+        Fill(given, [&](char* to, std::size_t size) { return ::fgetxattr(fd, name, to, size); }) && given == value;
+    if (!has_it && ::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) {
       fail("extended attribute " + Quoted(name));
     }
   }

@@ -149,7 +149,8 @@ std::string TakeHeldSignal();
 
 // For the tests: called at each step of writing the outputs, with the step
 // ("made", "written", "rename", "placed", "done") and the target's name in
-// its folder; returns an error number to fail the step with, 0 to go on.
+// its folder; returns an error number to fail the step with, 0 to go on
+// ("done", once every output is in place, cannot fail).
 using StepHook = int (*)(const char* step, const std::string& target_name);
 void SetStepHookForTests(StepHook hook);
 
