@@ -683,9 +683,16 @@ std::vector<std::string> WriteAll(const std::vector<std::pair<OutputFile*, std::
       placed.push_back(Place(*t));
       if (const int error = AtStep("placed", t->file_name); error != 0) t->Fail(std::strerror(error));
     }
-    // The renames on disk too.
+    // The renames on disk too: each folder once.
+    std::vector<FileIdentity> flushed;
     for (const OutputFile::Target* t : files) {
+      struct stat folder {};
+      if (::fstat(t->folder_fd.fd, &folder) == 0 &&
+          std::find(flushed.begin(), flushed.end(), IdentityOf(folder)) != flushed.end()) {
+        continue;
+      }
       if (::fsync(t->folder_fd.fd) != 0) t->Fail("cannot flush its folder: " + std::string(std::strerror(errno)));
+      flushed.push_back(IdentityOf(folder));
     }
   } catch (const std::exception& e) {
     std::string message = e.what();
