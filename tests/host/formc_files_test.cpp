@@ -438,6 +438,43 @@ TEST(FormcFiles, AReplacedFileKeepsItsAttributesAndItsAccessControlList) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
+// A file whose owner a new file cannot be given (another user's, in a
+// folder the person may write to) is refused, with nothing changed: it is
+// never written in place.
+TEST(FormcFiles, AFileWhoseOwnerCannotBeKeptIsRefusedAndLeftAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file of another user to try this on";
+  const ScratchFolder scratch("formc_files_owner");
+  const fs::path out = scratch.path() / "out.bin";
+  WriteText(out, "older");
+  constexpr uid_t kSomeone = 4321;
+  ASSERT_EQ(::chown(scratch.path().c_str(), kSomeone, kSomeone), 0);
+  const auto before = Files(scratch.path());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 20;
+    if (::setgid(kSomeone) == 0 && ::setuid(kSomeone) == 0) {
+      try {
+        formc::OutputFile output(out);
+        formc::WriteAll({{&output, "new"}});
+      } catch (const formc::OutputError& e) {
+        status = std::string(e.what()) == "cannot write '" + out.string() +
+                                              "': cannot give its new file the old one's owner and group (0:0): "
+                                              "Operation not permitted"
+                     ? 0
+                     : 21;
+      }
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Files(scratch.path()), before);
+  struct stat info {};
+  ASSERT_EQ(::stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
+}
+
 // A target whose folder is moved (or a link to it retargeted) after its
 // output was made is refused, and the temporary file goes from the folder
 // it was made in.
