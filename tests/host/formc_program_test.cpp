@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -583,6 +584,37 @@ TEST_F(FormcProgram, AReplacedOutputKeepsItsModeAndOwnerAndItsOtherNamesTheOldBy
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, c.hard_link ? Names({"other-name", "out.bin"}) : Names({"out.bin"}));
   }
+}
+
+// Each output is on disk before it takes its target's place, and its folder
+// after: seen in the calls formc makes (through strace, where there is one).
+TEST_F(FormcProgram, FlushesEachOutputBeforeItTakesItsPlaceAndItsFolderAfter) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is needed to see the calls";
+  WriteText(dir_ / "out.bin", "older");
+  const fs::path log = dir_ / "calls.log";
+  ASSERT_EQ(
+      std::system(("strace -f -qq -e trace=fsync,renameat2 -o " + Quoted(log) + " " + ShellWord(FORMC_PATH) + " " +
+                   Quoted(kUnitDir / "unit1.form") + " --stream " + Path("out.bin") + " --cpp " + Path("out.cpp"))
+                      .c_str()),
+      0);
+  // Each call's name and its first argument: "fsync 4", "renameat2 3".
+  std::vector<std::string> calls;
+  std::istringstream lines(ReadText(log));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t name = line.find_first_not_of("0123456789 ");
+    const std::size_t open = line.find('(', name);
+    const std::size_t end = line.find_first_of(",)", open);
+    if (name != std::string::npos && open != std::string::npos && end != std::string::npos) {
+      calls.push_back(line.substr(name, open - name) + " " + line.substr(open + 1, end - open - 1));
+    }
+  }
+  ASSERT_EQ(calls.size(), 5u) << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls[0].substr(0, 6), "fsync ");
+  EXPECT_EQ(calls[1].substr(0, 6), "fsync ");
+  EXPECT_EQ(calls[2].substr(0, 10), "renameat2 ");
+  EXPECT_EQ(calls[3].substr(0, 10), "renameat2 ");
+  // The folder, by the descriptor the renames went through.
+  EXPECT_EQ(calls[4], "fsync " + calls[2].substr(10));
 }
 
 // When an output cannot take its target's place (a file the system keeps
