@@ -617,6 +617,64 @@ TEST_F(FormcProgram, FlushesEachOutputBeforeItTakesItsPlaceAndItsFolderAfter) {
   EXPECT_EQ(calls[4], "fsync " + calls[2].substr(10));
 }
 
+// A signal at each step, sent where formc makes a call (strace injects it
+// there): before the first output takes its place it ends the run by that
+// signal (128 + N), every output as it was and nothing of formc's left;
+// from then on it waits: the run finishes, every output new, status 0, and
+// formc says so in a line.
+TEST_F(FormcProgram, ASignalAtEachStepLeavesAllOldOrAllNewAndSaysWhich) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is needed to send the signals";
+  struct Step {
+    const char* call;  // strace's: the nth such call
+    bool all_new;
+  };
+  const Step steps[] = {{"fsync:when=1", false},  // the first output, on disk
+                        {"fsync:when=2", false},
+                        {"renameat2:when=1", true},  // the first takes its place
+                        {"renameat2:when=2", true},
+                        {"fsync:when=3", true}};  // the folder, after the renames
+  struct Signal {
+    int number;
+    const char* name;
+  };
+  const Signal signals[] = {{SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+                            {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"}, {SIGXFSZ, "SIGXFSZ"}, {SIGPIPE, "SIGPIPE"}};
+  const std::string stream = ReadText(FORM_STREAM_PATH);
+  for (const Step& step : steps) {
+    for (const Signal& signal : signals) {
+      SCOPED_TRACE(std::string(signal.name) + " at " + step.call);
+      const ScratchFolder scratch("formc_test_signal_steps");
+      const fs::path& d = scratch.path();
+      WriteText(d / "out.bin", "older");
+      const auto before = Walk(d);
+      const std::string call = std::string(step.call);
+      const std::string inject =
+          call.substr(0, call.find(':')) + ":signal=" + signal.name + call.substr(call.find(':'));
+      const int status =
+          std::system(("ulimit -c 0; exec strace -f -qq -o /dev/null -e trace=fsync,renameat2 -e inject=" + inject +
+                       " " + ShellWord(FORMC_PATH) + " " + Quoted(kUnitDir / "unit1.form") + " --stream " +
+                       Quoted(d / "out.bin") + " --cpp " + Quoted(d / "out.cpp") + " 2>" + Quoted(dir_ / "errors"))
+                          .c_str());
+      const std::string errors = ReadText(dir_ / "errors");
+      // strace ends as formc did: by its signal too.
+      const int code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+      if (step.all_new) {
+        EXPECT_EQ(code, 0) << errors;
+        EXPECT_EQ(errors, "formc: " + std::string(signal.name) +
+                              " came once the outputs began to take their places; the run finished, every output "
+                              "written\n");
+        EXPECT_TRUE(ReadText(d / "out.bin") == stream);
+        Names names;
+        for (const auto& [name, bytes] : Walk(d)) names.push_back(name);
+        EXPECT_EQ(names, Names({"out.bin", "out.cpp"}));
+      } else {
+        EXPECT_EQ(code, 128 + signal.number) << errors;
+        EXPECT_TRUE(Walk(d) == before) << ::testing::PrintToString(Walk(d));
+      }
+    }
+  }
+}
+
 // When an output cannot take its target's place (a file the system keeps
 // from being replaced: chattr +i, which only root may set), the outputs
 // already in place get their old files back, the very files, other names
