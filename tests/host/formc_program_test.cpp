@@ -618,7 +618,7 @@ TEST_F(FormcProgram, FlushesEachOutputBeforeItTakesItsPlaceAndItsFolderAfter) {
 }
 
 // A signal at each step, sent where formc makes a call (strace injects it
-// there): before the first output takes its place it ends the run by that
+// there, the call held until it has come): before the first output takes its place it ends the run by that
 // signal (128 + N), every output as it was and nothing of formc's left;
 // from then on it waits: the run finishes, every output new, status 0, and
 // formc says so in a line.
@@ -648,8 +648,9 @@ TEST_F(FormcProgram, ASignalAtEachStepLeavesAllOldOrAllNewAndSaysWhich) {
       WriteText(d / "out.bin", "older");
       const auto before = Walk(d);
       const std::string call = std::string(step.call);
-      const std::string inject =
-          call.substr(0, call.find(':')) + ":signal=" + signal.name + call.substr(call.find(':'));
+      // The call's return waits a while, so that the signal is there first.
+      const std::string inject = call.substr(0, call.find(':')) + ":signal=" + signal.name + ":delay_exit=100000" +
+                                 call.substr(call.find(':'));
       const int status =
           std::system(("ulimit -c 0; exec strace -f -qq -o /dev/null -e trace=fsync,renameat2 -e inject=" + inject +
                        " " + ShellWord(FORMC_PATH) + " " + Quoted(kUnitDir / "unit1.form") + " --stream " +
