@@ -73,23 +73,17 @@ std::string Plain(std::string_view name) {
   return plain;
 }
 
-// The option `name` (what follows "--") names among those `command` takes:
-// its full name, or a prefix of it and of no other (as getopt_long takes
-// them). nullptr for none or, setting `ambiguous`, for several.
-const Option* FindLong(std::string_view name, int command, bool& ambiguous) {
-  const Option* found = nullptr;
-  int prefixes = 0;
+// The options `word` ("--str", any value cut off) names among those
+// `command` takes: the one of its full name, or every one it is a prefix of
+// (as getopt_long takes them: one is that option, several are ambiguous).
+std::vector<const Option*> FindLong(std::string_view word, int command) {
+  std::vector<const Option*> found;
   for (const Option& option : kOptions) {
     if ((option.commands & command) == 0) continue;
-    const std::string_view full = option.name.substr(2);
-    if (full == name) return &option;
-    if (full.substr(0, name.size()) == name) {
-      found = &option;
-      ++prefixes;
-    }
+    if (option.name == word) return {&option};
+    if (option.name.substr(0, word.size()) == word) found.push_back(&option);
   }
-  ambiguous = prefixes > 1;
-  return prefixes == 1 ? found : nullptr;
+  return found;
 }
 
 const Option* FindShort(char letter, int command) {
@@ -111,10 +105,8 @@ const Option& Named(std::string_view name) {
 std::string NotAnOption(const std::string& given, int command, bool ambiguous) {
   if (ambiguous) {
     std::string candidates;
-    for (const Option& option : kOptions) {
-      if ((option.commands & command) != 0 && option.name.substr(0, given.size()) == given) {
-        candidates += (candidates.empty() ? "" : " or ") + std::string(option.name);
-      }
+    for (const Option* option : FindLong(given, command)) {
+      candidates += (candidates.empty() ? "" : " or ") + std::string(option->name);
     }
     return "option " + Quoted(given) + " is ambiguous: it could be " + candidates;
   }
@@ -158,10 +150,9 @@ std::vector<Argument> ReadArguments(const std::vector<std::string_view>& words, 
       read.push_back({Kind::kOperand, {}, std::string(word)});
     } else if (word[1] == '-') {
       const std::size_t equals = word.find('=');
-      bool ambiguous = false;
-      const Option* option =
-          FindLong(word.substr(2, equals == std::string_view::npos ? equals : equals - 2), command, ambiguous);
-      if (option == nullptr) return fault(ambiguous ? Kind::kAmbiguous : Kind::kUnknown, word.substr(0, equals));
+      const std::vector<const Option*> found = FindLong(word.substr(0, equals), command);
+      if (found.size() != 1) return fault(found.empty() ? Kind::kUnknown : Kind::kAmbiguous, word.substr(0, equals));
+      const Option* option = found.front();
       if (equals != std::string_view::npos) {
         if (!option->takes_value) return fault(Kind::kTakesNoValue, option->name);
         read.push_back({Kind::kOption, std::string(option->name), std::string(word.substr(equals + 1))});
