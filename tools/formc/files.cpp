@@ -723,6 +723,8 @@ void RemoveTemporariesOnSignals() {
     handler.sa_mask = ending;
     ::sigaction(signal, &handler, nullptr);
   }
+  // Taken as they come, even when the process was started holding them.
+  ::sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 std::string TakeHeldSignal() {

@@ -140,7 +140,8 @@ std::vector<std::string> WriteAll(const std::vector<std::pair<OutputFile*, std::
 // SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, ...) remove the temporary files, then
 // end the process by that signal (a shell shows status 128 + N). A signal
 // that the process was started ignoring stays ignored; SIGPIPE and SIGXFSZ
-// that formc's own write causes fail that write instead.
+// that formc's own write causes fail that write instead. Those held back
+// when the process started are let through.
 void RemoveTemporariesOnSignals();
 
 // A signal that came once the outputs began to take their places, taken:
