@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -57,8 +60,17 @@ TEST(FormcFiles, AnIdentityIsTheDeviceTheInodeAndTheNameNotMadeYet) {
   EXPECT_EQ(formc::IdentifyFile(scratch.path() / "none"), std::nullopt);
 }
 
+// Every file under `top` and its bytes, hidden ones too.
+std::map<std::string, std::string> Files(const fs::path& top) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(top)) {
+    if (entry.is_regular_file()) files[entry.path().lexically_relative(top).string()] = ReadText(entry.path());
+  }
+  return files;
+}
+
 // A target replaced, made or linked elsewhere after its output was made is
-// refused when checked again; one left alone passes.
+// refused when checked again, with nothing changed; one left alone passes.
 TEST(FormcFiles, ATargetIsCheckedAgainstWhatItWas) {
   const ScratchFolder scratch("formc_files_check");
   const fs::path out = scratch.path() / "out.bin";
@@ -86,29 +98,26 @@ TEST(FormcFiles, ATargetIsCheckedAgainstWhatItWas) {
     SCOPED_TRACE(c.name);
     fs::remove(out);
     if (c.existed) WriteText(out, "older");
-    formc::OutputFile output(out);
-    output.Write("bytes");
-    c.change(out);
-    if (c.fault == nullptr) {
-      EXPECT_NO_THROW(output.CheckTarget());
-    } else {
+    {
+      formc::OutputFile output(out);
+      c.change(out);
+      if (c.fault == nullptr) {
+        EXPECT_NO_THROW(formc::WriteAll({{&output, "bytes"}}));
+        EXPECT_EQ(ReadText(out), "bytes");
+        continue;
+      }
       try {
-        output.CheckTarget();
+        formc::WriteAll({{&output, "bytes"}});
         ADD_FAILURE() << "no fault found";
       } catch (const formc::OutputError& e) {
         EXPECT_EQ(std::string(e.what()), "cannot write '" + out.string() + "': " + c.fault);
       }
     }
+    // What the change left, and nothing of formc's.
+    std::map<std::string, std::string> left;
+    if (fs::exists(out)) left["out.bin"] = ReadText(out);
+    EXPECT_EQ(Files(scratch.path()), left);
   }
-}
-
-// Every file under `top` and its bytes, hidden ones too.
-std::map<std::string, std::string> Files(const fs::path& top) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(top)) {
-    if (entry.is_regular_file()) files[entry.path().lexically_relative(top).string()] = ReadText(entry.path());
-  }
-  return files;
 }
 
 // The step the hook fails, and with what.
@@ -116,27 +125,43 @@ struct Fault {
   const char* step = "";
   const char* target = "";
   int error = 0;
-  int signal = 0;  // raised at the step instead
+  int signal = 0;  // sent at the step too, by another process
 };
 Fault g_fault;
+bool g_cannot_swap = false;  // every other rename finds a file system that cannot swap names
 
 int FailAt(const char* step, const std::string& target) {
-  if (g_fault.step != std::string(step) || target != g_fault.target) return 0;
-  if (g_fault.signal != 0) std::raise(g_fault.signal);
+  if (g_fault.step != std::string(step) || target != g_fault.target) {
+    return g_cannot_swap && step == std::string("rename") ? EINVAL : 0;
+  }
+  if (g_fault.signal != 0) {
+    // From outside, as a person or a test runner sends it: here once the
+    // sender is gone, unless it is held back.
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+      ::kill(::getppid(), g_fault.signal);
+      ::_exit(0);
+    }
+    ::waitpid(sender, nullptr, 0);
+  }
   return g_fault.error;
 }
 
 // Clears the hook on every way out.
 struct Hooked {
-  explicit Hooked(const Fault& fault) {
+  explicit Hooked(const Fault& fault, bool cannot_swap = false) {
     g_fault = fault;
+    g_cannot_swap = cannot_swap;
     formc::SetStepHookForTests(FailAt);
   }
-  ~Hooked() { formc::SetStepHookForTests(nullptr); }
+  ~Hooked() {
+    formc::SetStepHookForTests(nullptr);
+    g_cannot_swap = false;
+  }
 };
 
-// Three outputs: one of one name, replaced; one with another name, written
-// in place; one new. Each new content is of another size than the old.
+// Three outputs: one of one name; one with another name (a hard link); one
+// new. Each new content is of another size than the old.
 struct Three {
   explicit Three(const fs::path& d) : d(d) {
     WriteText(d / "a.bin", "older a");
@@ -144,129 +169,157 @@ struct Three {
     fs::create_hard_link(d / "b.bin", d / "b-link");
   }
   // Writes them all; what WriteAll returns.
-  int Write() {
-    std::vector<std::unique_ptr<formc::OutputFile>> files;
+  std::vector<std::string> Write() const {
+    std::vector<formc::OutputFile> files;
+    for (const auto& [name, bytes] : kNew) files.emplace_back(d / name);
     std::vector<std::pair<formc::OutputFile*, std::string_view>> outputs;
-    for (const auto& [name, bytes] : kNew) {
-      files.push_back(std::make_unique<formc::OutputFile>(d / name));
-      outputs.emplace_back(files.back().get(), bytes);
-    }
+    for (std::size_t i = 0; i < files.size(); ++i) outputs.emplace_back(&files[i], kNew[i].second);
     return formc::WriteAll(outputs);
+  }
+  std::vector<std::string> Notes() const {
+    return {"'" + (d / "b.bin").string() +
+            "' is replaced by that name only: its other names (hard links) keep the old bytes"};
   }
   fs::path d;
   const std::vector<std::pair<std::string, std::string>> kNew = {
       {"a.bin", "new a, longer than the old"}, {"b.bin", "new b"}, {"c.bin", "new c"}};
-  const std::map<std::string, std::string> kAllNew = {
-      {"a.bin", "new a, longer than the old"}, {"b.bin", "new b"}, {"b-link", "new b"}, {"c.bin", "new c"}};
+  // The hard link keeps the old bytes; the name given has the new.
+  const std::map<std::string, std::string> kAllNew = {{"a.bin", "new a, longer than the old"},
+                                                      {"b.bin", "new b"},
+                                                      {"b-link", "older b, longer than its new bytes"},
+                                                      {"c.bin", "new c"}};
 };
 
 // Whichever step fails, for whichever output, every name of every output
-// holds its old bytes again, no new output is left where there was none,
-// and no file of formc's own stays behind. With no fault, all are new.
-TEST(FormcFiles, AFailureAtAnyStepGivesEveryOutputItsOldBytes) {
+// holds its old file again (the very file), no new output is left where
+// there was none, and no file of formc's own stays behind; on a file system
+// that swaps two names in one step, and on one that cannot. With no fault,
+// all are new and the hard-linked one is named.
+TEST(FormcFiles, AFailureAtAnyStepGivesEveryOutputItsOldFile) {
   struct Case {
     const char* name;
     Fault fault;
-    std::string message;  // the start of it
+    std::string message;  // after the file's name
   };
   const Case cases[] = {
-      {"no room to reserve for the output written in place",
-       {"reserve", "b.bin", ENOSPC},
-       "': cannot reserve its room: No space left on device"},
-      {"a file system that cannot reserve room",
-       {"reserve", "b.bin", EOPNOTSUPP},
-       "': it is written over in place (it has other names, or an owner or group formc cannot give a new file), and "
-       "its file system cannot reserve the room first"},
-      {"the first replaced output", {"rename", "a.bin", EPERM}, "': Operation not permitted"},
-      {"the write in place, half-way", {"write in place", "b.bin", ENOSPC}, "': No space left on device"},
+      {"a full disk, the first output written", {"written", "a.bin", ENOSPC}, "': No space left on device"},
+      {"a full disk, the last output written", {"written", "c.bin", EDQUOT}, "': Disk quota exceeded"},
+      {"the first output", {"rename", "a.bin", EPERM}, "': Operation not permitted"},
+      {"the hard-linked output", {"rename", "b.bin", EXDEV}, "': Invalid cross-device link"},
       {"the new output, last", {"rename", "c.bin", EACCES}, "': Permission denied"},
+      {"after the hard-linked output took its place", {"placed", "b.bin", EIO}, "': Input/output error"},
       {"after the new output took its place", {"placed", "c.bin", EIO}, "': Input/output error"},
-      {"after the output written in place", {"placed", "b.bin", EIO}, "': Input/output error"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ScratchFolder scratch("formc_files_roll_back");
-    Three three(scratch.path());
-    const auto before = Files(scratch.path());
-    const Hooked hooked(c.fault);
-    try {
-      three.Write();
-      ADD_FAILURE() << "no fault";
-    } catch (const formc::OutputError& e) {
-      EXPECT_EQ(std::string(e.what()), "cannot write '" + (scratch.path() / c.fault.target).string() + c.message);
+  for (const bool cannot_swap : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (cannot_swap ? ", names not swapped" : ""));
+      const ScratchFolder scratch("formc_files_roll_back");
+      const Three three(scratch.path());
+      const auto before = Files(scratch.path());
+      struct stat old_a {};
+      ASSERT_EQ(::stat((scratch.path() / "a.bin").c_str(), &old_a), 0);
+      const Hooked hooked(c.fault, cannot_swap);
+      try {
+        three.Write();
+        ADD_FAILURE() << "no fault";
+      } catch (const formc::OutputError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write '" + (scratch.path() / c.fault.target).string() + c.message);
+      }
+      EXPECT_EQ(Files(scratch.path()), before);
+      EXPECT_EQ(fs::hard_link_count(scratch.path() / "b.bin"), 2u);
+      struct stat now_a {};
+      ASSERT_EQ(::stat((scratch.path() / "a.bin").c_str(), &now_a), 0);
+      EXPECT_EQ(now_a.st_ino, old_a.st_ino) << "not the very file put back";
     }
-    EXPECT_EQ(Files(scratch.path()), before);
-    EXPECT_EQ(fs::hard_link_count(scratch.path() / "b.bin"), 2u);
+    SCOPED_TRACE(cannot_swap ? "no fault, names not swapped" : "no fault");
+    const ScratchFolder scratch("formc_files_roll_back");
+    const Three three(scratch.path());
+    const Hooked hooked({}, cannot_swap);
+    EXPECT_EQ(three.Write(), three.Notes());
+    EXPECT_EQ(Files(scratch.path()), three.kAllNew);
+    EXPECT_EQ(fs::hard_link_count(scratch.path() / "b.bin"), 1u);
+    EXPECT_EQ(fs::hard_link_count(scratch.path() / "b-link"), 1u);
   }
-  const ScratchFolder scratch("formc_files_roll_back");
-  Three three(scratch.path());
-  EXPECT_EQ(three.Write(), 0);
-  EXPECT_EQ(Files(scratch.path()), three.kAllNew);
 }
 
-// A signal once the outputs take their places waits: the run finishes, every
-// output new, and WriteAll reports the signal instead of ending by it. Should
-// the run fail after it came, every output gets its old bytes back and the
-// signal ends the process then (128 + N in a shell). Before any output
-// takes its place, it ends the run with the temporary files removed, even
-// from a folder moved meanwhile.
-TEST(FormcFiles, ASignalWhileTheOutputsTakeTheirPlacesIsHonestlyReported) {
-  struct Case {
+// Every signal that ends a process, at every step: before the outputs begin
+// to take their places it ends the run by that signal, every output as it
+// was and no file of formc's own left (even in a folder moved meanwhile);
+// once they begin, it waits: the run finishes, every output new, and the
+// signal is taken and named. Should a step fail after it came, every output
+// gets its old file back and then the signal ends the run.
+TEST(FormcFiles, EverySignalAtEveryStepLeavesAllOldOrAllNew) {
+  struct Signal {
+    int number;
     const char* name;
-    Fault fault;
-    bool move_folder_first;  // and raise the signal before WriteAll
-    int exit_status;         // -1: ended by the signal
+  };
+  const Signal signals[] = {
+      {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},     {SIGTERM, "SIGTERM"},
+      {SIGPIPE, "SIGPIPE"}, {SIGXFSZ, "SIGXFSZ"}, {SIGXCPU, "SIGXCPU"},     {SIGALRM, "SIGALRM"},
+      {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}, {SIGPROF, "SIGPROF"},     {SIGVTALRM, "SIGVTALRM"},
+      {SIGIO, "SIGPOLL"},   {SIGPWR, "SIGPWR"},   {SIGRTMIN, "SIGRTMIN+0"}, {SIGRTMAX, "SIGRTMIN+30"},
+  };
+  struct Step {
+    Fault fault;  // its signal set for each
     bool all_new;
+    bool move_folder_first;
   };
-  const Case cases[] = {
-      {"SIGINT after the first output took its place", {"placed", "a.bin", 0, SIGINT}, false, 0, true},
-      {"SIGTERM half-way through the write in place", {"write in place", "b.bin", 0, SIGTERM}, false, 0, true},
-      {"SIGHUP at the last output", {"placed", "c.bin", 0, SIGHUP}, false, 0, true},
-      {"SIGINT, then a failure", {"placed", "c.bin", EIO, SIGINT}, false, -1, false},
-      {"SIGTERM before any took its place, the folder moved", {"", "", 0, SIGTERM}, true, -1, false},
+  const Step steps[] = {
+      {{"made", "c.bin"}, false, false},        {{"made", "a.bin"}, false, true},
+      {{"written", "b.bin"}, false, false},     {{"rename", "a.bin"}, true, false},
+      {{"placed", "b.bin"}, true, false},       {{"done", "c.bin"}, true, false},
+      {{"placed", "c.bin", EIO}, false, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ScratchFolder scratch("formc_files_signal");
-    const fs::path d = scratch.path() / "outputs";
-    fs::create_directory(d);
-    Three three(d);
-    const auto before = Files(scratch.path());
-    const pid_t child = ::fork();
-    if (child == 0) {
-      formc::RemoveTemporariesOnSignals();
-      const Hooked hooked(c.fault);
-      int status = 20;
-      try {
-        if (c.move_folder_first) {
-          const formc::OutputFile output(d / "a.bin");
-          fs::rename(d, scratch.path() / "moved");
-          std::raise(c.fault.signal);
-          ::_exit(21);
+  for (const Signal& signal : signals) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(signal.name) + " at " + step.fault.step + " " + step.fault.target +
+                   (step.fault.error != 0 ? ", then a failure" : "") + (step.move_folder_first ? ", moved" : ""));
+      const ScratchFolder scratch("formc_files_signal");
+      const fs::path d = scratch.path() / "outputs";
+      fs::create_directory(d);
+      const Three three(d);
+      const auto before = Files(scratch.path());
+      const pid_t child = ::fork();
+      if (child == 0) {
+        // Held back to the end of the run by the runs of the tests before.
+        sigset_t all;
+        sigfillset(&all);
+        ::sigprocmask(SIG_UNBLOCK, &all, nullptr);
+        formc::RemoveTemporariesOnSignals();
+        Fault fault = step.fault;
+        fault.signal = signal.number;
+        const Hooked hooked(fault);
+        int status = 20;
+        try {
+          if (step.move_folder_first) {
+            const formc::OutputFile output(d / "b.bin");
+            fs::rename(d, scratch.path() / "moved");
+            const formc::OutputFile second(scratch.path() / "moved" / "a.bin");
+            ::_exit(21);
+          }
+          three.Write();
+          status = formc::TakeHeldSignal() == signal.name ? 0 : 22;
+        } catch (...) {
+          status = 23;
         }
-        status = three.Write() == c.fault.signal ? 0 : 22;
-      } catch (...) {
-        status = 23;
+        ::_exit(status);
       }
-      ::_exit(status);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (c.exit_status < 0) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      if (step.all_new) {
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(Files(d), three.kAllNew);
+        continue;
+      }
       ASSERT_TRUE(WIFSIGNALED(status)) << status;
-      EXPECT_EQ(WTERMSIG(status), c.fault.signal);
-    } else {
-      ASSERT_TRUE(WIFEXITED(status)) << status;
-      EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
-    }
-    if (c.move_folder_first) {
-      std::map<std::string, std::string> moved;
-      for (const auto& [name, bytes] : before) moved["moved" + name.substr(std::string("outputs").size())] = bytes;
-      EXPECT_EQ(Files(scratch.path()), moved);
-    } else if (c.all_new) {
-      EXPECT_EQ(Files(d), three.kAllNew);
-    } else {
-      EXPECT_EQ(Files(scratch.path()), before);
+      EXPECT_EQ(WTERMSIG(status), signal.number);
+      std::map<std::string, std::string> expected = before;
+      if (step.move_folder_first) {
+        expected.clear();
+        for (const auto& [name, bytes] : before) expected["moved" + name.substr(std::string("outputs").size())] = bytes;
+      }
+      EXPECT_EQ(Files(scratch.path()), expected);
     }
   }
 }
@@ -321,6 +374,105 @@ TEST(FormcFiles, AReplacedFileKeepsItsGroupInASetGroupIdFolder) {
   EXPECT_EQ(info.st_gid, ::getegid());
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(info.st_nlink, 1u);
+}
+
+// The ACL as the system stores it (system.posix_acl_access): a version,
+// then each entry's tag, permissions and id.
+std::string AccessControlList(const std::vector<std::array<std::uint32_t, 3>>& entries) {
+  std::string bytes;
+  auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);
+  for (const auto& [tag, permissions, id] : entries) {
+    put(tag, 2);
+    put(permissions, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+// The extended attribute `name` of `path`, "" when it has none.
+std::string Attribute(const fs::path& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+  return value;
+}
+
+// A replaced file keeps its extended attributes and its ACL (which reads
+// another user in, and sets the group bits of the mode); a new file that
+// would take its folder's default ACL, where the old file had none, has
+// none either.
+TEST(FormcFiles, AReplacedFileKeepsItsAttributesAndItsAccessControlList) {
+  const ScratchFolder scratch("formc_files_attributes");
+  const fs::path out = scratch.path() / "out.bin";
+  WriteText(out, "older");
+  if (::setxattr(out.c_str(), "user.origin", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the file system of " << scratch.path() << " takes no user attributes: " << std::strerror(errno);
+  }
+  // Owner rw-, user 4321 r--, group r--, mask r--, others ---.
+  const std::string acl = AccessControlList(
+      {{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4321}, {0x04, 4, 0xFFFFFFFF}, {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}});
+  if (::setxattr(out.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system of " << scratch.path() << " takes no ACL: " << std::strerror(errno);
+  }
+  WriteText(scratch.path() / "plain.bin", "older");
+  ASSERT_EQ(::chmod((scratch.path() / "plain.bin").c_str(), 0600), 0);
+  // A default ACL for every file made in the folder from now on.
+  ASSERT_EQ(::setxattr(scratch.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+  {
+    formc::OutputFile output(out);
+    formc::OutputFile plain(scratch.path() / "plain.bin");
+    formc::WriteAll({{&output, "new"}, {&plain, "new plain"}});
+  }
+  EXPECT_EQ(ReadText(out), "new");
+  EXPECT_EQ(Attribute(out, "user.origin"), "kept");
+  EXPECT_EQ(Attribute(out, "system.posix_acl_access"), acl);
+  struct stat info {};
+  ASSERT_EQ(::stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadText(scratch.path() / "plain.bin"), "new plain");
+  EXPECT_EQ(Attribute(scratch.path() / "plain.bin", "system.posix_acl_access"), "");
+  ASSERT_EQ(::stat((scratch.path() / "plain.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// A file whose owner a new file cannot be given (another user's, in a
+// folder the person may write to) is refused, with nothing changed: it is
+// never written in place.
+TEST(FormcFiles, AFileWhoseOwnerCannotBeKeptIsRefusedAndLeftAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file of another user to try this on";
+  const ScratchFolder scratch("formc_files_owner");
+  const fs::path out = scratch.path() / "out.bin";
+  WriteText(out, "older");
+  constexpr uid_t kSomeone = 4321;
+  ASSERT_EQ(::chown(scratch.path().c_str(), kSomeone, kSomeone), 0);
+  const auto before = Files(scratch.path());
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int status = 20;
+    if (::setgid(kSomeone) == 0 && ::setuid(kSomeone) == 0) {
+      try {
+        formc::OutputFile output(out);
+        formc::WriteAll({{&output, "new"}});
+      } catch (const formc::OutputError& e) {
+        status = std::string(e.what()) == "cannot write '" + out.string() +
+                                              "': cannot give its new file the old one's owner and group (0:0): "
+                                              "Operation not permitted"
+                     ? 0
+                     : 21;
+      }
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Files(scratch.path()), before);
+  struct stat info {};
+  ASSERT_EQ(::stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 0u);
 }
 
 // A target whose folder is moved (or a link to it retargeted) after its

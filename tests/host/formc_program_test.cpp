@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,11 @@ class FormcProgram : public ::testing::Test {
     if (::pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = ::fork();
     if (child == 0) {
+      // No signal held back, as a shell starts a command: the in-process
+      // tests' runs leave them held.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
       const rlimit limit{options.file_size_limit, options.file_size_limit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
       const rlimit memory{options.memory_limit, options.memory_limit};
@@ -533,10 +539,10 @@ TEST_F(FormcProgram, NamesOfOpenDescriptorsAreNeverRenamedOver) {
   }
 }
 
-// A replaced output keeps its permissions, its owner and group, and its
-// other names: a file with hard links is written over in place, so that
-// every name sees the new bytes.
-TEST_F(FormcProgram, AReplacedOutputKeepsItsModeOwnerAndLinks) {
+// A replaced output keeps its permissions, its owner and group. A file with
+// other names (hard links) is replaced by the name given, as install(1)
+// does: its other names keep the old bytes, and formc says so in a line.
+TEST_F(FormcProgram, AReplacedOutputKeepsItsModeAndOwnerAndItsOtherNamesTheOldBytes) {
   const std::string form = Quoted(kUnitDir / "unit1.form");
   const Bytes stream = ReadBytes(FORM_STREAM_PATH);
   const bool root = ::geteuid() == 0;
@@ -568,17 +574,18 @@ TEST_F(FormcProgram, AReplacedOutputKeepsItsModeOwnerAndLinks) {
     ASSERT_EQ(::stat(out.c_str(), &before), 0);
     std::string errors;
     ASSERT_EQ(Run(form + " --stream " + Quoted(out), &errors), 0) << errors;
+    EXPECT_EQ(errors, c.hard_link ? "formc: '" + out.string() + "'" +
+                                        " is replaced by that name only: its other names (hard links) keep the old "
+                                        "bytes\n"
+                                  : "");
     struct stat after {};
     ASSERT_EQ(::stat(out.c_str(), &after), 0);
     EXPECT_TRUE(ReadBytes(out) == stream);
     EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(after.st_nlink, before.st_nlink);
-    if (c.hard_link) {
-      EXPECT_EQ(after.st_ino, before.st_ino);
-      EXPECT_TRUE(ReadBytes(scratch.path() / "other-name") == stream);
-    }
+    EXPECT_EQ(after.st_nlink, 1u);
+    if (c.hard_link) EXPECT_EQ(ReadText(scratch.path() / "other-name"), "older");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
@@ -586,10 +593,100 @@ TEST_F(FormcProgram, AReplacedOutputKeepsItsModeOwnerAndLinks) {
   }
 }
 
+// Each output is on disk before it takes its target's place, and its folder
+// after: seen in the calls formc makes (through strace, where there is one).
+TEST_F(FormcProgram, FlushesEachOutputBeforeItTakesItsPlaceAndItsFolderAfter) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is needed to see the calls";
+  WriteText(dir_ / "out.bin", "older");
+  const fs::path log = dir_ / "calls.log";
+  ASSERT_EQ(
+      std::system(("strace -f -qq -e trace=fsync,renameat2 -o " + Quoted(log) + " " + ShellWord(FORMC_PATH) + " " +
+                   Quoted(kUnitDir / "unit1.form") + " --stream " + Path("out.bin") + " --cpp " + Path("out.cpp"))
+                      .c_str()),
+      0);
+  // Each call's name and its first argument: "fsync 4", "renameat2 3".
+  std::vector<std::string> calls;
+  std::istringstream lines(ReadText(log));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t name = line.find_first_not_of("0123456789 ");
+    const std::size_t open = line.find('(', name);
+    const std::size_t end = line.find_first_of(",)", open);
+    if (name != std::string::npos && open != std::string::npos && end != std::string::npos) {
+      calls.push_back(line.substr(name, open - name) + " " + line.substr(open + 1, end - open - 1));
+    }
+  }
+  ASSERT_EQ(calls.size(), 5u) << ::testing::PrintToString(calls);
+  EXPECT_EQ(calls[0].substr(0, 6), "fsync ");
+  EXPECT_EQ(calls[1].substr(0, 6), "fsync ");
+  EXPECT_EQ(calls[2].substr(0, 10), "renameat2 ");
+  EXPECT_EQ(calls[3].substr(0, 10), "renameat2 ");
+  // The folder, by the descriptor the renames went through.
+  EXPECT_EQ(calls[4], "fsync " + calls[2].substr(10));
+}
+
+// A signal at each step, sent where formc makes a call (strace injects it
+// there, the call held until it has come): before the first output takes its place it ends the run by that
+// signal (128 + N), every output as it was and nothing of formc's left;
+// from then on it waits: the run finishes, every output new, status 0, and
+// formc says so in a line.
+TEST_F(FormcProgram, ASignalAtEachStepLeavesAllOldOrAllNewAndSaysWhich) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is needed to send the signals";
+  struct Step {
+    const char* call;  // strace's: the nth such call
+    bool all_new;
+  };
+  const Step steps[] = {{"fsync:when=1", false},  // the first output, on disk
+                        {"fsync:when=2", false},
+                        {"renameat2:when=1", true},  // the first takes its place
+                        {"renameat2:when=2", true},
+                        {"fsync:when=3", true}};  // the folder, after the renames
+  struct Signal {
+    int number;
+    const char* name;
+  };
+  const Signal signals[] = {{SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+                            {SIGALRM, "SIGALRM"}, {SIGUSR1, "SIGUSR1"}, {SIGXFSZ, "SIGXFSZ"}, {SIGPIPE, "SIGPIPE"}};
+  const std::string stream = ReadText(FORM_STREAM_PATH);
+  for (const Step& step : steps) {
+    for (const Signal& signal : signals) {
+      SCOPED_TRACE(std::string(signal.name) + " at " + step.call);
+      const ScratchFolder scratch("formc_test_signal_steps");
+      const fs::path& d = scratch.path();
+      WriteText(d / "out.bin", "older");
+      const auto before = Walk(d);
+      const std::string call = std::string(step.call);
+      // The call's return waits a while, so that the signal is there first.
+      const std::string inject = call.substr(0, call.find(':')) + ":signal=" + signal.name + ":delay_exit=100000" +
+                                 call.substr(call.find(':'));
+      const int status =
+          std::system(("ulimit -c 0; exec strace -f -qq -o /dev/null -e trace=fsync,renameat2 -e inject=" + inject +
+                       " " + ShellWord(FORMC_PATH) + " " + Quoted(kUnitDir / "unit1.form") + " --stream " +
+                       Quoted(d / "out.bin") + " --cpp " + Quoted(d / "out.cpp") + " 2>" + Quoted(dir_ / "errors"))
+                          .c_str());
+      const std::string errors = ReadText(dir_ / "errors");
+      // strace ends as formc did: by its signal too.
+      const int code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+      if (step.all_new) {
+        EXPECT_EQ(code, 0) << errors;
+        EXPECT_EQ(errors, "formc: " + std::string(signal.name) +
+                              " came once the outputs began to take their places; the run finished, every output "
+                              "written\n");
+        EXPECT_TRUE(ReadText(d / "out.bin") == stream);
+        Names names;
+        for (const auto& [name, bytes] : Walk(d)) names.push_back(name);
+        EXPECT_EQ(names, Names({"out.bin", "out.cpp"}));
+      } else {
+        EXPECT_EQ(code, 128 + signal.number) << errors;
+        EXPECT_TRUE(Walk(d) == before) << ::testing::PrintToString(Walk(d));
+      }
+    }
+  }
+}
+
 // When an output cannot take its target's place (a file the system keeps
 // from being replaced: chattr +i, which only root may set), the outputs
-// already in place get their old bytes back: the replaced file itself, or
-// the old bytes written back in place for a file with another name.
+// already in place get their old files back, the very files, other names
+// and all.
 TEST_F(FormcProgram, AFailedRenamePutsBackTheOutputsAlreadyInPlace) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file immutable";
   for (const bool hard_link : {false, true}) {
@@ -784,10 +881,10 @@ TEST_F(FormcProgram, PrintsItsHelpAndVersion) {
   EXPECT_EQ(ReadText(dir_ / "version"), "formc " + version + "\n");
 }
 
-// SIGINT, SIGTERM or SIGHUP while formc works: its temporary files go, every
-// older output stays as it was, and it ends by the signal. formc is held on
-// a standard output nobody reads, its temporary files made, so the signal
-// comes mid-run every time.
+// Any signal that ends a process, while formc works: its temporary files go,
+// every older output stays as it was, and it ends by the signal (128 + N).
+// formc is held on a standard output nobody reads, its temporary files
+// made, so the signal comes mid-run every time.
 TEST_F(FormcProgram, AnInterruptedRunRemovesItsTemporaryFiles) {
   WriteText(dir_ / "out.bin", "older");
   const auto before = Snapshot();
@@ -795,7 +892,9 @@ TEST_F(FormcProgram, AnInterruptedRunRemovesItsTemporaryFiles) {
     int signal;
     int status;
   };
-  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+  for (const Case& c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGQUIT, 131},
+                        Case{SIGPIPE, 141}, Case{SIGALRM, 142}, Case{SIGUSR1, 138}, Case{SIGUSR2, 140},
+                        Case{SIGXFSZ, 153}, Case{SIGVTALRM, 154}, Case{SIGPROF, 155}}) {
     SCOPED_TRACE(strsignal(c.signal));
     int full_pipe[2];
     ASSERT_EQ(::pipe(full_pipe), 0);

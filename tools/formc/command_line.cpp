@@ -1,6 +1,7 @@
 #include "tools/formc/command_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -72,119 +73,163 @@ std::string Plain(std::string_view name) {
   return plain;
 }
 
-// The option a word names: its full name, or a prefix of only one of the
-// options `command` takes (as getopt_long takes them). Throws for none, or
-// for a prefix of several.
-const Option& FindLong(std::string_view name, int command) {
+// The options `word` ("--str", any value cut off) names among those
+// `command` takes: the one of its full name, or every one it is a prefix of
+// (as getopt_long takes them: one is that option, several are ambiguous).
+std::vector<const Option*> FindLong(std::string_view word, int command) {
   std::vector<const Option*> found;
   for (const Option& option : kOptions) {
-    if (!(option.commands & command)) continue;
-    if (option.name == name) return option;
-    if (name.size() > 2 && option.name.substr(0, name.size()) == name) found.push_back(&option);
+    if ((option.commands & command) == 0) continue;
+    if (option.name == word) return {&option};
+    if (option.name.substr(0, word.size()) == word) found.push_back(&option);
   }
-  if (found.size() == 1) return *found.front();
-  if (found.size() > 1) {
-    std::string candidates;
-    for (const Option* option : found) candidates += (candidates.empty() ? "" : " or ") + std::string(option->name);
-    throw UsageError("option " + Quoted(name) + " is ambiguous: it could be " + candidates);
-  }
-  for (const Option& option : kOptions) {
-    if (option.name == name) {
-      throw UsageError(command == kDump ? std::string(option.name) + " is not an option of dump"
-                                        : std::string(option.name) + " is an option of dump: formc dump FILE " +
-                                              std::string(option.name) + " ...");
-    }
-  }
-  throw UsageError("unknown option " + Quoted(name));
+  return found;
 }
 
 const Option* FindShort(char letter, int command) {
   for (const Option& option : kOptions) {
-    if (option.letter == letter && (option.commands & command)) return &option;
+    if (option.letter == letter && (option.commands & command) != 0) return &option;
   }
   return nullptr;
 }
 
+// The option an Argument names: "--stream", or "-o".
+const Option& Named(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (option.name == name || (name.size() == 2 && option.letter == name[1])) return option;
+  }
+  throw std::logic_error("no option " + std::string(name));
+}
+
+// Why `given` ("--fast", "-o", "--c") is no option of `command`.
+std::string NotAnOption(const std::string& given, int command, bool ambiguous) {
+  if (ambiguous) {
+    std::string candidates;
+    for (const Option* option : FindLong(given, command)) {
+      candidates += (candidates.empty() ? "" : " or ") + std::string(option->name);
+    }
+    return "option " + Quoted(given) + " is ambiguous: it could be " + candidates;
+  }
+  for (const Option& option : kOptions) {
+    const bool is_short = given.size() == 2 && option.letter == given[1];
+    if (option.name != given && !is_short) continue;
+    if (command == kDump) return given + " is not an option of dump";
+    std::string message = given + " is an option of dump: formc dump FILE ";
+    message += given;
+    message += is_short ? " OUT" : " ...";
+    return message;
+  }
+  return "unknown option " + Quoted(given);
+}
+
 }  // namespace
+
+std::vector<Argument> ReadArguments(const std::vector<std::string_view>& words, bool dump, bool in_order) {
+  using Kind = Argument::Kind;
+  const int command = dump ? kDump : kCompile;
+  std::vector<Argument> read;
+  auto fault = [&](Kind kind, std::string_view option) {
+    read.push_back({kind, std::string(option), {}});
+    return read;
+  };
+  // The value of the option just read: the next word.
+  std::size_t i = 0;
+  auto next_word = [&](std::string_view option, std::vector<Argument>& to) {
+    if (i + 1 == words.size()) return false;
+    to.push_back({Kind::kOption, std::string(option), std::string(words[++i])});
+    return true;
+  };
+  for (; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (word == "--" || (in_order && (word.size() < 2 || word[0] != '-'))) {
+      for (i += word == "--" ? 1 : 0; i < words.size(); ++i)
+        read.push_back({Kind::kOperand, {}, std::string(words[i])});
+      break;
+    }
+    if (word.size() < 2 || word[0] != '-') {
+      read.push_back({Kind::kOperand, {}, std::string(word)});
+    } else if (word[1] == '-') {
+      const std::size_t equals = word.find('=');
+      const std::vector<const Option*> found = FindLong(word.substr(0, equals), command);
+      if (found.size() != 1) return fault(found.empty() ? Kind::kUnknown : Kind::kAmbiguous, word.substr(0, equals));
+      const Option* option = found.front();
+      if (equals != std::string_view::npos) {
+        if (!option->takes_value) return fault(Kind::kTakesNoValue, option->name);
+        read.push_back({Kind::kOption, std::string(option->name), std::string(word.substr(equals + 1))});
+      } else if (!option->takes_value) {
+        read.push_back({Kind::kOption, std::string(option->name), {}});
+      } else if (!next_word(option->name, read)) {
+        return fault(Kind::kNeedsValue, option->name);
+      }
+    } else {
+      // Letters one after another: the first that takes a value takes the
+      // rest of the word, or the next word.
+      for (std::size_t at = 1; at < word.size(); ++at) {
+        const std::string as = {'-', word[at]};
+        const Option* option = FindShort(word[at], command);
+        if (option == nullptr) return fault(Kind::kUnknown, as);
+        if (!option->takes_value) {
+          read.push_back({Kind::kOption, as, {}});
+          continue;
+        }
+        if (at + 1 < word.size()) {
+          read.push_back({Kind::kOption, as, std::string(word.substr(at + 1))});
+        } else if (!next_word(as, read)) {
+          return fault(Kind::kNeedsValue, as);
+        }
+        break;
+      }
+    }
+  }
+  return read;
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::vector<std::string_view> words(argv + 1, argv + argc);
-  int command = kCompile;
-  std::size_t first = 0;
-  if (!words.empty() && words[0] == "dump") {
-    command = kDump;
-    first = 1;
-  }
-  // Each option's value as given, and how often it was.
+  // The command only as the first word: anywhere else, a file's name.
+  const bool dump = !words.empty() && words[0] == "dump";
+  if (dump) words.erase(words.begin());
+  const int command = dump ? kDump : kCompile;
+  // Each option's value as given, and the name it was given by.
   struct Given {
-    int times = 0;
+    bool given = false;
     std::string value;
-    std::string as;  // the name it was given by: -o or --output
+    std::string as;  // -o or --output
   };
   Given given[std::size(kOptions)];
   std::vector<std::string> operands;
-  bool options_end = false;
-  for (std::size_t i = first; i < words.size(); ++i) {
-    const std::string_view word = words[i];
-    if (options_end || word == "-" || word.empty() || word[0] != '-') {
-      if (!options_end && word == "dump") {
-        throw UsageError("'dump' comes first, before its file and options: formc dump FILE [-o OUT]");
-      }
-      operands.emplace_back(word);
-      continue;
+  CommandLine line;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): read before any thread starts
+  const bool in_order = std::getenv("POSIXLY_CORRECT") != nullptr;
+  for (const Argument& argument : ReadArguments(words, dump, in_order)) {
+    switch (argument.kind) {
+      case Argument::Kind::kOption: break;
+      case Argument::Kind::kOperand: operands.push_back(argument.value); continue;
+      case Argument::Kind::kUnknown: throw UsageError(NotAnOption(argument.option, command, false));
+      case Argument::Kind::kAmbiguous: throw UsageError(NotAnOption(argument.option, command, true));
+      case Argument::Kind::kNeedsValue: throw UsageError(argument.option + " needs a value");
+      case Argument::Kind::kTakesNoValue: throw UsageError(argument.option + " takes no value");
     }
-    if (word == "--") {
-      options_end = true;
-      continue;
+    const Option& option = Named(argument.option);
+    // Help and version are acted on where they are met, as GNU tools do.
+    if (option.id == Id::kHelp || option.id == Id::kVersion) {
+      line.action = option.id == Id::kHelp ? CommandLine::Action::kHelp : CommandLine::Action::kVersion;
+      return line;
     }
-    const Option* option = nullptr;
-    std::string as;
-    std::optional<std::string> value;
-    if (word[1] == '-') {
-      const std::size_t equals = word.find('=');
-      option = &FindLong(word.substr(0, equals), command);
-      as = option->name;
-      if (equals != std::string_view::npos) value = std::string(word.substr(equals + 1));
-      if (value && !option->takes_value) throw UsageError(as + " takes no value");
-    } else {
-      option = FindShort(word[1], command);
-      if (option == nullptr) {
-        if (FindShort(word[1], kBoth) != nullptr) {
-          throw UsageError(std::string(word.substr(0, 2)) + " is an option of dump: formc dump FILE -o OUT");
-        }
-        throw UsageError("unknown option " + Quoted(word.substr(0, 2)));
-      }
-      as = std::string(word.substr(0, 2));
-      if (word.size() > 2) {
-        if (!option->takes_value) throw UsageError(as + " takes no value");
-        value = std::string(word.substr(2));
-      }
-    }
-    if (option->takes_value && !value) {
-      if (i + 1 == words.size()) throw UsageError(as + " needs a value");
-      value = std::string(words[++i]);
-    }
-    Given& slot = given[option - kOptions];
-    if (++slot.times == 2) {
+    Given& slot = given[&option - kOptions];
+    if (slot.given) {
       // By the name given, or both when it was given by both.
-      std::string name = slot.as == as ? as : std::string(option->name);
-      if (slot.as != as) name += " (-" + std::string(1, option->letter) + ")";
+      std::string name = slot.as == argument.option ? argument.option : std::string(option.name);
+      if (slot.as != argument.option) name += " (-" + std::string(1, option.letter) + ")";
       throw UsageError(name + " is given 2 times; give it once");
     }
-    slot.as = as;
-    slot.value = value.value_or("");
+    slot = {true, argument.value, argument.option};
   }
-  auto has = [&](Id id) { return given[static_cast<int>(id)].times > 0; };
+  auto has = [&](Id id) { return given[static_cast<int>(id)].given; };
   auto value = [&](Id id) { return given[static_cast<int>(id)].value; };
 
-  CommandLine line;
-  if (has(Id::kHelp)) {
-    line.action = CommandLine::Action::kHelp;
-    return line;
-  }
-  if (has(Id::kVersion)) {
-    line.action = CommandLine::Action::kVersion;
-    return line;
+  if (operands.size() > 1 && std::find(operands.begin(), operands.end(), "dump") != operands.end()) {
+    throw UsageError("'dump' comes first, before its file and options: formc dump FILE [-o OUT]");
   }
   if (command == kCompile && operands.size() > 1 && LooksLikeCommand(operands[0])) {
     std::string message = "unknown command " + Quoted(operands[0]);
@@ -258,18 +303,21 @@ Dumping:
       --version         output version information and exit
 
 Outputs are written whole or not at all: each to a new file beside it first,
-which then takes the old file's place, keeping its permissions, owner and
-group; a file with other names (hard links), or whose owner or group formc
-cannot give a new file, is written over in place instead, its room reserved
-first. No output may be a file formc reads, and no two outputs one file.
+flushed to disk and given the old file's mode, owner, group, ACL and extended
+attributes, which then takes the old file's place; the old files are kept
+until all are in place. A file with other names (hard links) is replaced by
+the name given; its other names keep the old bytes, and formc says so. No
+output may be a file formc reads, and no two outputs one file. The options end
+at the first FORM or FILE when POSIXLY_CORRECT is set.
 
 Exit status:
- 0  if OK,
+ 0  if OK (with a line when a signal came once the outputs began to take
+    their places: the run finished),
  1  if a file is at fault: a form, a stored form, a picture, or a file formc
     cannot read or write,
  2  if the command line is wrong,
- 129, 130, 143  if ended by SIGHUP, SIGINT or SIGTERM before any output took
-    its place (every output as it was),
+ 128+N  if ended by signal N (SIGHUP, SIGINT, SIGQUIT, SIGTERM, ...) before
+    any output took its place (every output as it was),
  141  if the standard output was closed early (as when ended by SIGPIPE).
 )";
 }

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace formc {
 
@@ -28,8 +30,24 @@ struct CommandLine {
   std::string form_name;
 };
 
-// Throws UsageError naming what is wrong.
+// Throws UsageError naming what is wrong. The options end at the first
+// operand when POSIXLY_CORRECT is set, as getopt_long's do.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// One thing the words after the command say, in the order getopt_long finds
+// them: an option (by its long name, "--stream") and its value, an operand,
+// or a fault, which ends the list.
+struct Argument {
+  enum class Kind { kOption, kOperand, kUnknown, kAmbiguous, kNeedsValue, kTakesNoValue };
+  Kind kind;
+  std::string option;  // the option, or as it was given for kUnknown and kAmbiguous ("--str", "-x")
+  std::string value;   // an option's value, or the operand
+};
+
+// The words of `dump` (after its name) or of a compile, read as getopt_long
+// reads them with formc's options; with `in_order`, the options end at the
+// first operand.
+std::vector<Argument> ReadArguments(const std::vector<std::string_view>& words, bool dump, bool in_order);
 
 // What --help prints, in the shape help2man reads.
 std::string HelpText();

@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,51 +50,75 @@ mode_t NewFileMode() {
 
 FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino, {}}; }
 
-// Signals held back while formc changes what the signal handler looks at, or
-// while it puts its outputs in place: they come once it is done.
+// The signals that end a process by default and may come from outside: the
+// ones formc's handler takes. Faults of its own (SIGSEGV, SIGABRT...) are
+// left as they are.
+sigset_t EndingSignals() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
+                           SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT}) {
+    sigaddset(&ending, signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&ending, signal);
+  return ending;
+}
+
+// The ending signals held back while the object lives: they come once it
+// is gone, unless Keep holds them to the end of the run.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kEnding) sigaddset(&held, signal);
-    ::sigprocmask(SIG_BLOCK, &held, &saved_);
+    const sigset_t ending = EndingSignals();
+    ::sigprocmask(SIG_BLOCK, &ending, &saved_);
   }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-
-  static constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+  ~SignalsHeld() {
+    if (!kept_) ::sigprocmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  void Keep() { kept_ = true; }
 
  private:
   sigset_t saved_{};
+  bool kept_ = false;
+};
+
+// A temporary file for the signal handler: its folder's descriptor and its
+// name there.
+struct Temporary {
+  int folder = -1;
+  char name[NAME_MAX + 1] = {};
 };
 
 // The temporary files that exist, for the signal handler: all it may touch.
-// An output registers its own while the signals are held.
+// Each is registered and unregistered while the signals are held.
 constexpr std::size_t kMaxTemporaries = 8;
-std::atomic<const OutputFile::Temporary*> g_temporaries[kMaxTemporaries];
-static_assert(std::atomic<const OutputFile::Temporary*>::is_always_lock_free, "the signal handler reads these");
+std::atomic<const Temporary*> g_temporaries[kMaxTemporaries];
+static_assert(std::atomic<const Temporary*>::is_always_lock_free, "the signal handler reads these");
 
-void Register(const OutputFile::Temporary* temporary) {
+void Register(const Temporary* temporary) {
   for (auto& slot : g_temporaries) {
-    const OutputFile::Temporary* empty = nullptr;
+    const Temporary* empty = nullptr;
     if (slot.compare_exchange_strong(empty, temporary)) return;
   }
   throw std::logic_error("more temporary files at once than formc keeps track of");
 }
 
-void Unregister(const OutputFile::Temporary* temporary) {
+void Unregister(const Temporary* temporary) {
   for (auto& slot : g_temporaries) {
-    const OutputFile::Temporary* expected = temporary;
+    const Temporary* expected = temporary;
     slot.compare_exchange_strong(expected, nullptr);
   }
 }
 
-extern "C" void RemoveTemporariesAndEnd(int signal) {
+extern "C" void RemoveTemporariesAndEnd(int signal, siginfo_t* info, void*) {
+  // A write of formc's own to a closed pipe or past the file size limit:
+  // that write fails, and formc says so.
+  if ((signal == SIGPIPE || signal == SIGXFSZ) && info != nullptr && info->si_pid == ::getpid()) return;
   // Through the folder each was made in, wherever it is now.
   for (auto& slot : g_temporaries) {
-    if (const OutputFile::Temporary* temporary = slot.load()) ::unlinkat(temporary->folder, temporary->name, 0);
+    if (const Temporary* temporary = slot.load()) ::unlinkat(temporary->folder, temporary->name, 0);
   }
   // Ended by the signal itself, so that whoever waits sees why.
   struct sigaction standard {};
@@ -191,46 +216,13 @@ int MakeHiddenFile(int folder, const std::string& target_name, std::string& made
   return -1;
 }
 
-// Writes all of `bytes` to `fd` (at `offset`, when given); false with errno
-// on failure.
-bool WriteAllTo(int fd, std::string_view bytes, off_t offset = -1) {
+// Writes all of `bytes` to `fd`; false with errno on failure.
+bool WriteAllTo(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written =
-        offset < 0 ? ::write(fd, bytes.data(), bytes.size()) : ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(written));
-    if (offset >= 0) offset += written;
-  }
-  return true;
-}
-
-// Copies the whole of the file open at `from` over the start of the file
-// open at `to`. Asks the tests' hook half-way through, as "write in place"
-// for `target_name` when given. False with errno.
-bool CopyOver(int from, int to, const std::string* target_name = nullptr) {
-  struct stat info {};
-  if (::fstat(from, &info) != 0) return false;
-  const off_t half = info.st_size / 2;
-  char buffer[1 << 16];
-  off_t at = 0;
-  bool asked = target_name == nullptr;
-  while (true) {
-    const std::size_t want =
-        !asked && at < half ? std::min<std::size_t>(sizeof buffer, static_cast<std::size_t>(half - at)) : sizeof buffer;
-    const ssize_t got = ::pread(from, buffer, want, at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    if (!WriteAllTo(to, std::string_view(buffer, static_cast<std::size_t>(got)), at)) return false;
-    at += got;
-    if (!asked && at >= half) {
-      asked = true;
-      if (const int error = AtStep("write in place", *target_name); error != 0) {
-        errno = error;
-        return false;
-      }
-    }
   }
   return true;
 }
@@ -331,360 +323,430 @@ std::vector<std::uint8_t> ReadInput(const std::string& path, std::size_t limit, 
   }
 }
 
-OutputFile::OutputFile(std::filesystem::path name) : name_(std::move(name)) {
-  standard_output_ = name_ == kStandardOutput;
-  const std::string described = Described();
+struct OutputFile::Target {
+  std::filesystem::path name;  // as given
+  bool standard_output = false;
+  std::filesystem::path file;    // where the links lead
+  std::filesystem::path folder;  // file's folder, for messages and checks
+  std::string file_name;         // file's name in folder
+  Descriptor folder_fd{-1};
+  std::optional<struct stat> old;  // the target as it was, when it existed
+  FileIdentity identity;
+  // Registered for the signal handler while it holds formc's bytes (or,
+  // while the outputs take their places, the old file).
+  Temporary temporary;
+  Descriptor temporary_fd{-1};  // while it is written
+
+  explicit Target(std::filesystem::path given) : name(std::move(given)) {}
+  Target(const Target&) = delete;
+  Target& operator=(const Target&) = delete;
+  ~Target() { RemoveTemporary(); }
+
+  std::string Described() const { return standard_output ? "the standard output" : Quoted(name.string()); }
+  [[noreturn]] void Fail(const std::string& why) const {
+    throw OutputError("cannot write " + Described() + ": " + why);
+  }
+  [[noreturn]] void FailWithErrno() const { Fail(std::strerror(errno)); }
+
+  void RemoveTemporary() noexcept {
+    if (temporary.name[0] == '\0') return;
+    const SignalsHeld held;
+    ::unlinkat(folder_fd.fd, temporary.name, 0);
+    Forget();
+  }
+  // The temporary name is no longer formc's to remove.
+  void Forget() noexcept {
+    Unregister(&temporary);
+    temporary.name[0] = '\0';
+  }
+
+  void Write(std::string_view bytes);
+  void GiveOldAttributes(int fd) const;
+  // The target's number of names, once checked to be what it was.
+  nlink_t Check() const;
+};
+
+namespace {
+
+// Fills `bytes` by `get`, of listxattr's shape (asked with no room, the size
+// it needs; then given room), again if it grew meanwhile. False with errno.
+template <typename Get>
+bool Fill(std::string& bytes, Get get) {
+  while (true) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    const ssize_t got = get(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+}
+
+// The ACL the system keeps as an extended attribute.
+constexpr const char* kAccessControlList = "system.posix_acl_access";
+
+}  // namespace
+
+void OutputFile::Target::GiveOldAttributes(int fd) const {
+  auto fail = [&](const std::string& what) {
+    Fail("cannot give its new file the old one's " + what + ": " + std::strerror(errno));
+  };
+  // The owner and group first: a change of owner clears the set-user-ID bit.
+  // What the new file was given is looked at, not assumed: a folder's
+  // set-group-ID bit gives its own group.
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) FailWithErrno();
+  if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+    fail("owner and group (" + std::to_string(old->st_uid) + ":" + std::to_string(old->st_gid) + ")");
+  }
+  // Every extended attribute, read through the old file's name in the
+  // system's table of open files: no permission to read its bytes is needed.
+  const Descriptor at{::openat(folder_fd.fd, file_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)};
+  struct stat now {};
+  if (at.fd < 0 || ::fstat(at.fd, &now) != 0 || IdentityOf(now) != IdentityOf(*old)) {
+    Fail("it was replaced while formc worked");
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(at.fd);
+  std::string names;
+  if (!Fill(names, [&](char* to, std::size_t size) { return ::listxattr(path.c_str(), to, size); })) {
+    if (errno != ENOTSUP) fail("extended attributes");
+    names.clear();  // a file system without them
+  }
+  // An ACL the new file took from its folder's default, where the old file
+  // had none, goes.
+  if (names.find(std::string(kAccessControlList) + '\0') == std::string::npos &&
+      ::fremovexattr(fd, kAccessControlList) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    fail("access control list");
+  }
+  for (std::size_t start = 0; start < names.size(); start += std::strlen(names.c_str() + start) + 1) {
+    const char* name = names.c_str() + start;
+    std::string value;
+    if (!Fill(value, [&](char* to, std::size_t size) { return ::getxattr(path.c_str(), name, to, size); })) {
+      fail("extended attribute " + Quoted(name));
+    }
+    // One the new file has already (a security label, say) is left as it is.
+    std::string given;
+    const bool has_it =
+        Fill(given, [&](char* to, std::size_t size) { return ::fgetxattr(fd, name, to, size); }) && given == value;
+    if (!has_it && ::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) {
+      fail("extended attribute " + Quoted(name));
+    }
+  }
+  // The mode last: it agrees with the ACL, as it did on the old file.
+  if (::fchmod(fd, old->st_mode & 07777) != 0) fail("mode");
+}
+
+OutputFile::OutputFile(std::filesystem::path name) : target_(std::make_unique<Target>(std::move(name))) {
+  Target& t = *target_;
+  t.standard_output = t.name == kStandardOutput;
+  const std::string described = t.Described();
   auto refuse = [&](const std::string& why) { throw OutputError("cannot write " + described + ": " + why); };
   struct stat info {};
   int descriptor = -1;
-  if (!standard_output_) {
-    if (!name_.has_filename()) refuse("it names a folder, not a file");
-    target_ = FinalTarget(name_, described, descriptor);
-    if (descriptor == -1) descriptor = DescriptorNamed(name_);
+  if (!t.standard_output) {
+    if (!t.name.has_filename()) refuse("it names a folder, not a file");
+    t.file = FinalTarget(t.name, described, descriptor);
+    if (descriptor == -1) descriptor = DescriptorNamed(t.name);
     // Never renamed over, whatever the descriptor leads to (a file the
     // shell opened to add to, say): the standard output's is written as it.
     if (descriptor == STDOUT_FILENO) {
-      standard_output_ = true;
+      t.standard_output = true;
     } else if (descriptor != -1) {
       refuse("it names an open descriptor other than the standard output (" + std::string(kStandardOutput) +
              " stands for the standard output)");
     }
   }
-  if (standard_output_) {
+  if (t.standard_output) {
     if (::fstat(STDOUT_FILENO, &info) != 0) {
-      const int error = errno;
-      throw OutputError("cannot write the standard output: " + std::string(std::strerror(error)));
+      throw OutputError("cannot write the standard output: " + std::string(std::strerror(errno)));
     }
-    identity_ = IdentityOf(info);
+    t.identity = IdentityOf(info);
     return;
   }
   // Through every link: what is written is the file they lead to.
-  existed_ = ::stat(name_.c_str(), &info) == 0;
-  if (const int error = errno; !existed_ && error != ENOENT) refuse(std::strerror(error));
-  if (existed_ && !S_ISREG(info.st_mode)) {
+  const bool exists = ::stat(t.name.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) refuse(std::strerror(errno));
+  if (exists && !S_ISREG(info.st_mode)) {
     std::string why = "it is " + FileKind(info.st_mode) + ", not a plain file";
     if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode)) {
       why += " (" + std::string(kStandardOutput) + " stands for the standard output)";
     }
     refuse(why);
   }
-  if (!target_.has_filename()) refuse("its link names a folder, not a file");
-  folder_ = target_.has_parent_path() ? target_.parent_path() : ".";
-  target_name_ = target_.filename().string();
-  folder_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (const int error = errno; folder_fd_ < 0) {
-    refuse("cannot create a file in " + Quoted(folder_.string()) + ": " + std::strerror(error));
-  }
-  try {
-    if (existed_) {
-      // A link the system resolves otherwise than its text reads.
-      struct stat at_target {};
-      if (::fstatat(folder_fd_, target_name_.c_str(), &at_target, AT_SYMLINK_NOFOLLOW) != 0 ||
-          IdentityOf(at_target) != IdentityOf(info)) {
-        refuse("its link cannot be followed to the file");
-      }
-      old_ = info;
-      identity_ = IdentityOf(info);
-    } else {
-      struct stat folder {};
-      if (::fstat(folder_fd_, &folder) == 0) identity_ = IdentityOf(folder);
-      identity_.name = target_name_;
+  if (!t.file.has_filename()) refuse("its link names a folder, not a file");
+  t.folder = t.file.has_parent_path() ? t.file.parent_path() : ".";
+  t.file_name = t.file.filename().string();
+  t.folder_fd.fd = ::open(t.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto cannot_create = [&](int error) {
+    refuse("cannot create a file in " + Quoted(t.folder.string()) + ": " + std::strerror(error));
+  };
+  if (t.folder_fd.fd < 0) cannot_create(errno);
+  if (exists) {
+    // A link the system resolves otherwise than its text reads.
+    struct stat at_target {};
+    if (::fstatat(t.folder_fd.fd, t.file_name.c_str(), &at_target, AT_SYMLINK_NOFOLLOW) != 0 ||
+        IdentityOf(at_target) != IdentityOf(info)) {
+      refuse("its link cannot be followed to the file");
     }
-    // Made and noted for the signal handler in one step, last: nothing after
-    // it can fail and leave the file behind.
+    t.old = info;
+    t.identity = IdentityOf(info);
+  } else {
+    struct stat folder {};
+    if (::fstat(t.folder_fd.fd, &folder) == 0) t.identity = IdentityOf(folder);
+    t.identity.name = t.file_name;
+  }
+  {
+    // Made and noted for the signal handler in one step: nothing between
+    // can leave the file behind.
     const SignalsHeld held;
     std::string made;
-    const int fd = MakeHiddenFile(folder_fd_, target_name_, made);
-    if (fd < 0) {
-      const int error = errno;
-      refuse("cannot create a file in " + Quoted(folder_.string()) + ": " + std::strerror(error));
-    }
-    temporary_.folder = folder_fd_;
-    std::snprintf(temporary_.name, sizeof temporary_.name, "%s", made.c_str());
+    t.temporary_fd.fd = MakeHiddenFile(t.folder_fd.fd, t.file_name, made);
+    if (t.temporary_fd.fd < 0) cannot_create(errno);
+    t.temporary.folder = t.folder_fd.fd;
+    std::snprintf(t.temporary.name, sizeof t.temporary.name, "%s", made.c_str());
     try {
-      Register(&temporary_);
+      Register(&t.temporary);
     } catch (...) {
-      ::close(fd);
-      ::unlinkat(folder_fd_, made.c_str(), 0);
-      temporary_.name[0] = '\0';
+      ::unlinkat(t.folder_fd.fd, t.temporary.name, 0);
+      t.temporary.name[0] = '\0';
       throw;
     }
-    fd_ = fd;
-  } catch (...) {
-    ::close(folder_fd_);
-    throw;
   }
-  // What the umask leaves of rw-rw-rw-, as any new file of the person's.
-  ::fchmod(fd_, NewFileMode());
+  if (const int error = AtStep("made", t.file_name); error != 0) cannot_create(error);
 }
 
-OutputFile::~OutputFile() {
-  RemoveTemporary();
-  DropBackup();
-  if (target_fd_ >= 0) ::close(target_fd_);
-  if (folder_fd_ >= 0) ::close(folder_fd_);
-}
+OutputFile::OutputFile(OutputFile&&) noexcept = default;
+OutputFile& OutputFile::operator=(OutputFile&&) noexcept = default;
+OutputFile::~OutputFile() = default;
 
-void OutputFile::RemoveTemporary() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (temporary_.name[0] == '\0') return;
-  const SignalsHeld held;
-  ::unlinkat(folder_fd_, temporary_.name, 0);
-  Unregister(&temporary_);
-  temporary_.name[0] = '\0';
-}
+bool OutputFile::IsStandardOutput() const { return target_->standard_output; }
+const FileIdentity& OutputFile::identity() const { return target_->identity; }
+std::string OutputFile::Described() const { return target_->Described(); }
 
-std::string OutputFile::Described() const {
-  return name_ == kStandardOutput ? "the standard output" : Quoted(name_.string());
-}
-
-void OutputFile::Fail(const std::string& why) const { throw OutputError("cannot write " + Described() + ": " + why); }
-
-void OutputFile::Write(std::string_view bytes) {
-  const int fd = IsStandardOutput() ? STDOUT_FILENO : fd_;
-  auto fail = [&] {
-    const int error = errno;
-    Fail(std::strerror(error));
-  };
-  if (!WriteAllTo(fd, bytes)) {
-    if (IsStandardOutput() && errno == EPIPE) throw StandardOutputClosed();
-    fail();
+void OutputFile::Target::Write(std::string_view bytes) {
+  const int fd = temporary_fd.fd;
+  if (!WriteAllTo(fd, bytes)) FailWithErrno();
+  if (old) {
+    GiveOldAttributes(fd);
+  } else if (::fchmod(fd, NewFileMode()) != 0) {
+    FailWithErrno();
   }
-  written_ = true;
-  size_ = bytes.size();
-  if (IsStandardOutput()) return;
-  if (existed_) {
-    // The new file takes the old one's owner and group, then its mode (a
-    // change of owner clears the set-user-ID bit). What it was given is
-    // looked at, not assumed: a folder's set-group-ID bit gives its own
-    // group. Where the owner cannot be given, or other names share the
-    // file, it is written over in place.
-    struct stat made {};
-    if (::fstat(fd, &made) != 0) fail();
-    if ((made.st_uid != old_.st_uid || made.st_gid != old_.st_gid) && ::fchown(fd, old_.st_uid, old_.st_gid) != 0) {
-      in_place_ = true;
-    }
-    if (::fchmod(fd, old_.st_mode & 07777) != 0) fail();
-    if (old_.st_nlink > 1) in_place_ = true;
-  }
-  // Some file systems report a full disk only when the file is closed.
-  fd_ = -1;
-  if (::close(fd) != 0) fail();
+  // On disk before it takes the target's place; and some file systems
+  // report a full disk only then, or when the file is closed.
+  if (const int error = AtStep("written", file_name); error != 0) Fail(std::strerror(error));
+  if (::fsync(fd) != 0) FailWithErrno();
+  temporary_fd.fd = -1;
+  if (::close(fd) != 0) FailWithErrno();
 }
 
-void OutputFile::CheckTarget() const {
-  if (IsStandardOutput()) return;
+nlink_t OutputFile::Target::Check() const {
   int descriptor = -1;
-  if (FinalTarget(name_, Described(), descriptor) != target_ || descriptor != -1) {
+  if (FinalTarget(name, Described(), descriptor) != file || descriptor != -1) {
     Fail("its links changed while formc worked");
   }
   // Its folder, by the name it was found by, is still the one the
   // temporary file is in.
   struct stat by_name {};
   struct stat held {};
-  if (::stat(folder_.c_str(), &by_name) != 0 || ::fstat(folder_fd_, &held) != 0 ||
+  if (::stat(folder.c_str(), &by_name) != 0 || ::fstat(folder_fd.fd, &held) != 0 ||
       IdentityOf(by_name) != IdentityOf(held)) {
-    Fail("its folder " + Quoted(folder_.string()) + " was moved while formc worked");
+    Fail("its folder " + Quoted(folder.string()) + " was moved while formc worked");
   }
   struct stat now {};
-  const bool exists = ::fstatat(folder_fd_, target_name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-  if (existed_ && (!exists || !S_ISREG(now.st_mode) || IdentityOf(now) != IdentityOf(old_))) {
+  const bool exists = ::fstatat(folder_fd.fd, file_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (old && (!exists || !S_ISREG(now.st_mode) || IdentityOf(now) != IdentityOf(*old))) {
     Fail("it was replaced while formc worked");
   }
-  if (!existed_ && exists) Fail("it was made by something else while formc worked");
+  if (!old && exists) Fail("it was made by something else while formc worked");
+  return old ? now.st_nlink : 0;
 }
 
-// A copy of the old bytes beside the target, to write back in place or to
-// put in its place as it was.
-void OutputFile::CopyOldBytesAside() {
+namespace {
+
+// One output in its target's place while the others take theirs: where its
+// old file is meanwhile, to be put back or dropped.
+struct Placed {
+  OutputFile::Target* target;
+  enum class Old { kNone, kUnderTemporaryName, kAside } old;
+  std::string aside;  // kAside: the old file's other name
+};
+
+// Puts `t`'s new file in its target's place, keeping the old file.
+Placed Place(OutputFile::Target& t) {
+  const int folder = t.folder_fd.fd;
+  const char* target = t.file_name.c_str();
   auto fail = [&](int error) {
-    Fail("cannot keep its old bytes aside in " + Quoted(folder_.string()) + ": " + std::strerror(error));
+    if (error == EEXIST) t.Fail("it was made by something else while formc worked");
+    t.Fail(std::strerror(error));
   };
-  std::string made;
-  const Descriptor copy{MakeHiddenFile(folder_fd_, target_name_, made)};
-  if (copy.fd < 0) fail(errno);
-  backup_ = made;
-  const Descriptor old{::openat(folder_fd_, target_name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  if (old.fd < 0 || !CopyOver(old.fd, copy.fd) || ::fsync(copy.fd) != 0) fail(errno);
-  if (!in_place_) {
-    // What takes the file's place on Restore: as the file was.
-    if (::fchmod(copy.fd, old_.st_mode & 07777) != 0) fail(errno);
-    if (::fchown(copy.fd, old_.st_uid, old_.st_gid) != 0 && errno != EPERM) fail(errno);
-  }
-}
-
-void OutputFile::Prepare() {
-  if (!written_) throw std::logic_error("putting an output in place before writing it");
-  if (IsStandardOutput() || !existed_) return;
-  if (!in_place_) {
-    // Another name for the old file: free, and Restore puts that very file
-    // back. The name is formc's own: no one else makes files of that
-    // pattern.
-    std::string name;
-    if (const Descriptor placeholder{MakeHiddenFile(folder_fd_, target_name_, name)}; placeholder.fd >= 0) {
-      ::unlinkat(folder_fd_, name.c_str(), 0);
-      if (::linkat(folder_fd_, target_name_.c_str(), folder_fd_, name.c_str(), 0) == 0) {
-        backup_ = name;
-        return;
-      }
+  int error = AtStep("rename", t.file_name);
+  if (t.old) {
+    // The two swap names in one step: the old file waits under the
+    // temporary's.
+    if (error == 0 && ::renameat2(folder, t.temporary.name, folder, target, RENAME_EXCHANGE) == 0) {
+      return {&t, Placed::Old::kUnderTemporaryName, {}};
     }
-    CopyOldBytesAside();
-    return;
-  }
-  CopyOldBytesAside();
-  target_fd_ = ::openat(folder_fd_, target_name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  struct stat now {};
-  if (target_fd_ < 0 || ::fstat(target_fd_, &now) != 0) Fail(std::strerror(errno));
-  if (IdentityOf(now) != IdentityOf(old_)) Fail("it was replaced while formc worked");
-  // The room the new bytes take, reserved before the first is written, so
-  // that a full disk stops the run before the file changes; its size stays
-  // as it is until every output is in place.
-  if (size_ > 0) {
-    int error = AtStep("reserve", target_name_);
-    if (error == 0 && ::fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size_)) != 0) error = errno;
-    if (error == EOPNOTSUPP || error == ENOSYS) {
-      Fail(
-          "it is written over in place (it has other names, or an owner or group formc cannot give a new file), "
-          "and its file system cannot reserve the room first");
-    }
-    if (error != 0) Fail(std::string("cannot reserve its room: ") + std::strerror(error));
-  }
-}
-
-void OutputFile::Place() {
-  if (IsStandardOutput()) return;
-  if (in_place_) {
-    const Descriptor source{::openat(folder_fd_, temporary_.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (source.fd < 0) Fail(std::strerror(errno));
-    touched_ = true;
-    if (!CopyOver(source.fd, target_fd_, &target_name_) || ::fsync(target_fd_) != 0) Fail(std::strerror(errno));
-  } else {
-    int error = AtStep("rename", target_name_);
-    // A new file never replaces one made meanwhile.
-    if (error == 0 && ::renameat2(folder_fd_, temporary_.name, folder_fd_, target_name_.c_str(),
-                                  existed_ ? 0 : RENAME_NOREPLACE) != 0) {
+    if (error == 0) error = errno;
+    if (error != EINVAL) fail(error);
+    // A file system that cannot swap: another name for the old file first.
+    std::string aside;
+    if (const Descriptor placeholder{MakeHiddenFile(folder, t.file_name, aside)}; placeholder.fd < 0) fail(errno);
+    ::unlinkat(folder, aside.c_str(), 0);
+    if (::linkat(folder, target, folder, aside.c_str(), 0) != 0) fail(errno);
+    if (::renameat(folder, t.temporary.name, folder, target) != 0) {
       error = errno;
-      if (error == EINVAL && !existed_ &&
-          ::renameat(folder_fd_, temporary_.name, folder_fd_, target_name_.c_str()) == 0) {
-        error = 0;
-      }
+      ::unlinkat(folder, aside.c_str(), 0);
+      fail(error);
     }
-    if (error == EEXIST) Fail("it was made by something else while formc worked");
-    if (error != 0) Fail(std::strerror(error));
-    touched_ = true;
-    // The temporary file is the target now: the signal handler leaves it.
-    const SignalsHeld held;
-    Unregister(&temporary_);
-    temporary_.name[0] = '\0';
+    return {&t, Placed::Old::kAside, aside};
   }
-  placed_ = true;
-  if (const int error = AtStep("placed", target_name_); error != 0) Fail(std::strerror(error));
+  // A new file never replaces one made meanwhile.
+  if (error == 0 && ::renameat2(folder, t.temporary.name, folder, target, RENAME_NOREPLACE) == 0) {
+    return {&t, Placed::Old::kNone, {}};
+  }
+  if (error == 0) error = errno;
+  if (error != EINVAL) fail(error);
+  if (::linkat(folder, t.temporary.name, folder, target, 0) != 0) fail(errno);
+  ::unlinkat(folder, t.temporary.name, 0);
+  return {&t, Placed::Old::kNone, {}};
 }
 
-void OutputFile::Settle() {
-  if (!in_place_ || !placed_) return;
-  if (static_cast<off_t>(size_) < old_.st_size && ::ftruncate(target_fd_, static_cast<off_t>(size_)) != 0) {
-    Fail(std::strerror(errno));
+// The old file back in its place; what failed, "" when nothing did.
+std::string PutBack(const Placed& placed) noexcept {
+  OutputFile::Target& t = *placed.target;
+  const int folder = t.folder_fd.fd;
+  const char* target = t.file_name.c_str();
+  bool back = false;
+  switch (placed.old) {
+    case Placed::Old::kNone: back = ::renameat(folder, target, folder, t.temporary.name) == 0; break;
+    case Placed::Old::kUnderTemporaryName:
+      back = ::renameat2(folder, target, folder, t.temporary.name, RENAME_EXCHANGE) == 0;
+      break;
+    case Placed::Old::kAside: back = ::renameat(folder, placed.aside.c_str(), folder, target) == 0; break;
   }
-}
-
-std::string OutputFile::Restore() noexcept {
-  if (IsStandardOutput() || !touched_) return "";
-  std::string failed;
-  if (!existed_) {
-    if (::unlinkat(folder_fd_, target_name_.c_str(), 0) != 0) failed = std::strerror(errno);
-  } else if (in_place_) {
-    const Descriptor old{::openat(folder_fd_, backup_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-    if (old.fd < 0 || !CopyOver(old.fd, target_fd_) || ::ftruncate(target_fd_, old_.st_size) != 0 ||
-        ::fsync(target_fd_) != 0) {
-      failed = std::strerror(errno);
-    }
-  } else if (::renameat(folder_fd_, backup_.c_str(), folder_fd_, target_name_.c_str()) == 0) {
-    backup_.clear();
-  } else {
-    failed = std::strerror(errno);
-  }
-  touched_ = false;
-  placed_ = false;
-  if (failed.empty()) return "";
-  std::string message = "could not give " + Described() + " its old bytes back (" + failed + ")";
-  if (!backup_.empty()) {
-    // Kept where the message says, for the person to put back.
-    message += "; they are in " + Quoted((folder_ / backup_).string());
-    backup_.clear();
-  }
+  if (back) return "";
+  std::string message = "could not give " + t.Described() + " its old file back (" + std::strerror(errno) + ")";
+  if (placed.old == Placed::Old::kNone) return message;
+  // Kept where the message says, for the person to put back.
+  const bool swapped = placed.old == Placed::Old::kUnderTemporaryName;
+  message += "; it is " + Quoted((t.folder / (swapped ? std::string(t.temporary.name) : placed.aside)).string());
+  if (swapped) t.Forget();
   return message;
 }
 
-void OutputFile::DropBackup() noexcept {
-  if (backup_.empty()) return;
-  ::unlinkat(folder_fd_, backup_.c_str(), 0);
-  backup_.clear();
+// Once every output is in place: the old file goes.
+void Drop(const Placed& placed) noexcept {
+  OutputFile::Target& t = *placed.target;
+  if (placed.old == Placed::Old::kUnderTemporaryName) ::unlinkat(t.folder_fd.fd, t.temporary.name, 0);
+  if (placed.old == Placed::Old::kAside) ::unlinkat(t.folder_fd.fd, placed.aside.c_str(), 0);
+  t.Forget();
 }
 
-int WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outputs) {
-  for (const auto& [file, bytes] : outputs) {
-    if (!file->IsStandardOutput()) file->Write(bytes);
+// A signal's name: "SIGINT".
+std::string SignalName(int signal) {
+  if (const char* name = ::sigabbrev_np(signal)) return "SIG" + std::string(name);
+  return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+}
+
+}  // namespace
+
+std::vector<std::string> WriteAll(const std::vector<std::pair<OutputFile*, std::string_view>>& outputs) {
+  std::vector<OutputFile::Target*> files;
+  for (const auto& [output, bytes] : outputs) {
+    if (output->IsStandardOutput()) continue;
+    output->target_->Write(bytes);
+    files.push_back(output->target_.get());
   }
   // Once here, the standard output cannot be taken back: it comes after
   // every file is safely written, before any takes its place.
-  for (const auto& [file, bytes] : outputs) {
-    if (file->IsStandardOutput()) file->Write(bytes);
-  }
-  const SignalsHeld held;
-  auto drop_backups = [&] {
-    for (const auto& [file, bytes] : outputs) file->DropBackup();
-  };
-  try {
-    for (const auto& [file, bytes] : outputs) file->CheckTarget();
-    for (const auto& [file, bytes] : outputs) file->Prepare();
-  } catch (...) {
-    drop_backups();  // no target changed yet
-    throw;
-  }
-  try {
-    for (const auto& [file, bytes] : outputs) file->Place();
-    for (const auto& [file, bytes] : outputs) file->Settle();
-  } catch (const std::exception& e) {
-    // Every output that changed, the one that failed part-way too.
-    std::string message = e.what();
-    for (auto output = outputs.rbegin(); output != outputs.rend(); ++output) {
-      if (const std::string failed = output->first->Restore(); !failed.empty()) message += "; " + failed;
+  for (const auto& [output, bytes] : outputs) {
+    if (!output->IsStandardOutput()) continue;
+    if (!WriteAllTo(STDOUT_FILENO, bytes)) {
+      if (errno == EPIPE) throw StandardOutputClosed();
+      output->target_->FailWithErrno();
     }
-    drop_backups();
+  }
+  SignalsHeld held;
+  std::vector<std::string> notes;
+  std::vector<Placed> placed;
+  try {
+    for (const OutputFile::Target* t : files) {
+      if (t->Check() > 1) {
+        notes.push_back(t->Described() + " is replaced by that name only: its other names (hard links) keep the " +
+                        "old bytes");
+      }
+    }
+    for (OutputFile::Target* t : files) {
+      placed.push_back(Place(*t));
+      if (const int error = AtStep("placed", t->file_name); error != 0) t->Fail(std::strerror(error));
+    }
+    // The renames on disk too: each folder once.
+    std::vector<FileIdentity> flushed;
+    for (const OutputFile::Target* t : files) {
+      struct stat folder {};
+      if (::fstat(t->folder_fd.fd, &folder) == 0 &&
+          std::find(flushed.begin(), flushed.end(), IdentityOf(folder)) != flushed.end()) {
+        continue;
+      }
+      if (::fsync(t->folder_fd.fd) != 0) t->Fail("cannot flush its folder: " + std::string(std::strerror(errno)));
+      flushed.push_back(IdentityOf(folder));
+    }
+  } catch (const std::exception& e) {
+    std::string message = e.what();
+    for (auto at = placed.rbegin(); at != placed.rend(); ++at) {
+      if (const std::string failed = PutBack(*at); !failed.empty()) message += "; " + failed;
+    }
+    // A signal held meanwhile ends the run as the signals are let through.
     throw OutputError(message);
   }
-  drop_backups();
-  // A signal that came meanwhile waited; the run is done, so it is taken
-  // here and reported, not acted on.
-  sigset_t pending;
-  sigemptyset(&pending);
-  ::sigpending(&pending);
-  int came = 0;
-  for (const int signal : SignalsHeld::kEnding) {
-    if (sigismember(&pending, signal) == 1) {
-      sigset_t one;
-      sigemptyset(&one);
-      sigaddset(&one, signal);
-      const timespec now{};
-      if (::sigtimedwait(&one, nullptr, &now) == signal && came == 0) came = signal;
-    }
+  // From here to the end of the run, a signal waits to be reported.
+  held.Keep();
+  for (const Placed& at : placed) {
+    Drop(at);
+    AtStep("done", at.target->file_name);
   }
-  return came;
+  return notes;
 }
 
 void RemoveTemporariesOnSignals() {
-  for (const int signal : SignalsHeld::kEnding) {
+  const sigset_t ending = EndingSignals();
+  for (int signal = 1; signal < NSIG; ++signal) {
     struct sigaction current {};
-    ::sigaction(signal, nullptr, &current);
+    if (sigismember(&ending, signal) != 1 || ::sigaction(signal, nullptr, &current) != 0) continue;
     if (current.sa_handler == SIG_IGN) continue;
     struct sigaction handler {};
-    handler.sa_handler = RemoveTemporariesAndEnd;
-    sigemptyset(&handler.sa_mask);
-    for (const int other : SignalsHeld::kEnding) sigaddset(&handler.sa_mask, other);
+    handler.sa_sigaction = RemoveTemporariesAndEnd;
+    handler.sa_flags = SA_SIGINFO;
+    handler.sa_mask = ending;
     ::sigaction(signal, &handler, nullptr);
   }
+  // Taken as they come, even when the process was started holding them.
+  ::sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
+std::string TakeHeldSignal() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  ::sigpending(&pending);
+  const sigset_t ending = EndingSignals();
+  std::string came;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&ending, signal) != 1 || sigismember(&pending, signal) != 1) continue;
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    const timespec now{};
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    // One the process was started ignoring waits too, and goes unreported.
+    if (::sigtimedwait(&one, nullptr, &now) == signal && current.sa_handler != SIG_IGN && came.empty()) {
+      came = SignalName(signal);
+    }
+  }
+  return came;
 }
 
 void SetStepHookForTests(StepHook hook) { g_step_hook = hook; }

@@ -87,7 +87,11 @@ void RefuseToReplaceInput(const std::vector<Output>& outputs, const std::string&
   if (identity) RefuseToReplace(outputs, {input, *identity}, what);
 }
 
-int Compile(const formc::CommandLine& line) {
+// What WriteAll reports: a line for each output whose other names keep its
+// old bytes.
+using Notes = std::vector<std::string>;
+
+Notes Compile(const formc::CommandLine& line) {
   const std::vector<Output> outputs = MakeOutputs({{"--stream", line.stream_out}, {"--cpp", line.cpp_out}});
   RefuseToReplaceInput(outputs, line.input, "form description");
   std::vector<formc::FileRead> pictures;
@@ -117,7 +121,7 @@ int Compile(const formc::CommandLine& line) {
   return formc::WriteAll(written);
 }
 
-int Dump(const formc::CommandLine& line) {
+Notes Dump(const formc::CommandLine& line) {
   const std::vector<Output> outputs = MakeOutputs({{"-o", line.form_out}});
   RefuseToReplaceInput(outputs, line.input, "stored form");
   std::string text;
@@ -132,7 +136,7 @@ int Dump(const formc::CommandLine& line) {
 }
 
 // Help or version text, on the standard output.
-int Print(const std::string& text) {
+Notes Print(const std::string& text) {
   formc::OutputFile out{std::string(formc::kStandardStream)};
   return formc::WriteAll({{&out, text}});
 }
@@ -141,10 +145,8 @@ int Print(const std::string& text) {
 
 int main(int argc, char** argv) {
   // Past a file size limit, or on a standard output nobody reads any more, a
-  // write then fails with an error formc reports (or, for the closed pipe,
-  // stops at quietly) and cleans up after, instead of ending the process.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  // write of formc's own then fails with an error formc reports (or, for the
+  // closed pipe, stops at quietly) and cleans up after.
   formc::RemoveTemporariesOnSignals();
   formc::CommandLine line;
   try {
@@ -154,20 +156,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    int signal = 0;  // one that came while the outputs took their places
+    Notes notes;
     switch (line.action) {
-      case formc::CommandLine::Action::kHelp: signal = Print(formc::HelpText()); break;
-      case formc::CommandLine::Action::kVersion: signal = Print(formc::VersionText()); break;
-      case formc::CommandLine::Action::kCompile: signal = Compile(line); break;
-      case formc::CommandLine::Action::kDump: signal = Dump(line); break;
+      case formc::CommandLine::Action::kHelp: notes = Print(formc::HelpText()); break;
+      case formc::CommandLine::Action::kVersion: notes = Print(formc::VersionText()); break;
+      case formc::CommandLine::Action::kCompile: notes = Compile(line); break;
+      case formc::CommandLine::Action::kDump: notes = Dump(line); break;
     }
+    for (const std::string& note : notes) std::fprintf(stderr, "formc: %s\n", note.c_str());
     // Too late to stop: every output is in place, and the status says so.
-    if (signal != 0) {
+    if (const std::string signal = formc::TakeHeldSignal(); !signal.empty()) {
       std::fprintf(stderr,
-                   "formc: %s came while the outputs took their places; the run finished, every output written\n",
-                   signal == SIGINT    ? "SIGINT"
-                   : signal == SIGTERM ? "SIGTERM"
-                                       : "SIGHUP");
+                   "formc: %s came once the outputs began to take their places; the run finished, every output "
+                   "written\n",
+                   signal.c_str());
     }
     return 0;
   } catch (const formc::StandardOutputClosed&) {
