@@ -1,6 +1,8 @@
 """run.sh --help says what a run does and builds nothing; a word it does not
 know is refused with the usage, building nothing either; so is, on a
-desktop, a WINEPREFIX it could not use, named in one line."""
+desktop, a WINEPREFIX it could not use or that is not Wine's to fill (a
+person's folder holding other things, the root, the home folder), named in
+one line, by the program's starter too."""
 
 import os
 import shutil
@@ -34,16 +36,25 @@ class RunUsage(unittest.TestCase):
         a_file = os.path.join(self.repo, "a-file")
         with open(a_file, "w") as f:
             f.write("not a folder")
+        own = os.path.join(self.repo, "own")
+        os.makedirs(os.path.join(own, "Documents"))
+        with open(os.path.join(own, "notes.txt"), "w") as f:
+            f.write("a person's notes")
+        home = tempfile.mkdtemp(dir=self.repo)
+        not_a_prefix = "not a Wine prefix (no system.reg and drive_c)"
         cases = [
             (a_file, "is a file, not a folder"),
+            (own, "%s is a folder holding other things, %s" % (own, not_a_prefix)),
+            ("/", "/ is the root folder, %s" % not_a_prefix),
+            (home, "%s is the home folder, %s" % (home, not_a_prefix)),
             (os.path.join(a_file, "prefix"), "cannot be made: %s is a file, not a folder" % a_file),
             ("/proc/no-prefix", "cannot be made: /proc is a folder this user cannot write in"),
             ("build/prefix", "is not an absolute path"),
         ]
         for prefix, fragment in cases:
             with self.subTest(prefix=prefix):
-                done = subprocess.run([os.path.join(self.repo, "scripts", "run.sh")], cwd=self.repo,
-                                      env=dict(os.environ, DISPLAY=":99", WINEPREFIX=prefix),
+                env = dict(os.environ, DISPLAY=":99", WINEPREFIX=prefix, HOME=home)
+                done = subprocess.run([os.path.join(self.repo, "scripts", "run.sh")], cwd=self.repo, env=env,
                                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
                 self.assertEqual(done.stdout, "")
@@ -51,6 +62,29 @@ class RunUsage(unittest.TestCase):
                 self.assertTrue(done.stderr.startswith("run: WINEPREFIX "), done.stderr)
                 self.assertIn(fragment, done.stderr)
                 self.assertFalse(os.path.exists(os.path.join(self.repo, "build")), "it began to build")
+                # The program's starter, run by itself, refuses it alike.
+                started = self.check_prefix_as_the_starter(env)
+                self.assertEqual((started.returncode, started.stderr), (1, done.stderr))
+        self.assertEqual(sorted(os.listdir(own)), ["Documents", "notes.txt"])
+
+    def check_prefix_as_the_starter(self, env):
+        return subprocess.run(["/usr/bin/python3", "-c", "import sys, run_program; "
+                               "sys.exit(run_program.OnDesktop().check_prefix())"],
+                              cwd=os.path.join(self.repo, "scripts"), env=dict(env, PYTHONDONTWRITEBYTECODE="1"),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+
+    def test_a_wine_prefix_an_empty_folder_or_a_new_one_is_taken(self):
+        prefix = os.path.join(self.repo, "prefix")
+        os.makedirs(os.path.join(prefix, "drive_c"))
+        open(os.path.join(prefix, "system.reg"), "w").close()
+        half_made = os.path.join(self.repo, "half-made")
+        os.makedirs(os.path.join(half_made, "drive_c"))
+        open(os.path.join(half_made, ".winedesk-making"), "w").close()
+        empty = tempfile.mkdtemp(dir=self.repo)
+        for path in (prefix, half_made, empty, os.path.join(self.repo, "new", "prefix")):
+            with self.subTest(path=path):
+                done = self.check_prefix_as_the_starter(dict(os.environ, WINEPREFIX=path))
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
 
 
 if __name__ == "__main__":
