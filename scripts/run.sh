@@ -23,14 +23,11 @@ everything the run started (status 130).
 USAGE
 }
 
-case ${1:-} in
-  -h | --help) usage; exit 0 ;;
-  '') ;;
-  *) echo "run.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
-esac
-
+source scripts/command-line.sh
+take_help_only run "$@"
 source scripts/checkout-path.sh
 check_checkout_path "$(pwd)"
+check_checkout_writable run "$(pwd)"
 # On a desktop the program runs in WINEPREFIX when set: a Wine prefix, an
 # empty folder or a new one, this user's, told before any build.
 if [[ -n ${DISPLAY:-} && -n ${WINEPREFIX:-} ]]; then

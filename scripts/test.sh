@@ -4,6 +4,24 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  cat <<'USAGE'
+usage: scripts/test.sh [--help]
+
+Installs what is missing (scripts/setup.sh), builds both presets
+(scripts/build.sh), then runs every test stage: layout and lint, host tests
+(plain, under sanitizers, under valgrind), the Win64 tests under Wine, the
+commands' own tests, the reproducible and clang builds, the release and
+fuzzing. Each stage's output goes to build/test-logs/; the end repeats what
+failed. Exits 0 when every stage passed, 1 otherwise.
+USAGE
+}
+source scripts/command-line.sh
+take_help_only test "$@"
+source scripts/checkout-path.sh
+check_checkout_path "$(pwd)"
+check_checkout_writable test "$(pwd)"
+
 scripts/setup.sh || exit 1
 scripts/build.sh || exit 1
 

@@ -1,5 +1,7 @@
-"""run.sh --help says what a run does and builds nothing; a word it does not
-know is refused with the usage, building nothing either; so is, on a
+"""Every command (scripts/*.sh) prints its usage on --help and changes
+nothing; a word it does not know is refused in one line with the usage,
+status 2, building nothing either; a checkout the user cannot write in is
+named in one line before anything starts; run.sh says what a run does; so is, on a
 desktop, a WINEPREFIX it could not use or that is not Wine's to fill (a
 person's folder holding other things, the root, the home folder), named in
 one line, by the program's starter too."""
@@ -13,6 +15,11 @@ import unittest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
+def git_status(repo):
+    return subprocess.run(["git", "status", "--porcelain", "--ignored"], cwd=repo, capture_output=True, text=True,
+                          check=True).stdout
+
+
 class RunUsage(unittest.TestCase):
 
     def setUp(self):
@@ -22,14 +29,57 @@ class RunUsage(unittest.TestCase):
         self.repo = os.path.join(tmp, "repo")
         subprocess.run(["git", "clone", "--quiet", ROOT, self.repo], check=True)
 
+    def commands(self):
+        """The commands in scripts/, not the files they source."""
+        scripts = os.path.join(self.repo, "scripts")
+        return sorted(name for name in os.listdir(scripts)
+                      if name.endswith(".sh") and os.access(os.path.join(scripts, name), os.X_OK))
+
     def test_help_and_a_wrong_word_build_nothing(self):
-        cases = [(["--help"], 0, "stdout"), (["-h"], 0, "stdout"), (["--bogus"], 2, "stderr")]
-        for args, status, stream in cases:
-            with self.subTest(args=args):
-                done = subprocess.run([os.path.join(self.repo, "scripts", "run.sh"), *args], cwd=self.repo,
+        # Every command: its usage on --help, one line and status 2 for a word it does not know.
+        cases = [(["--help"], 0, "stdout"), (["-h"], 0, "stdout"), (["--bogus"], 2, "stderr"),
+                 (["--help", "--bogus"], 2, "stderr"), (["extra"], 2, "stderr")]
+        self.assertIn("test.sh", self.commands())
+        for command in self.commands():
+            usage = "usage: scripts/%s " % command
+            for args, status, stream in cases:
+                with self.subTest(command=command, args=args):
+                    done = subprocess.run([os.path.join(self.repo, "scripts", command), *args], cwd=self.repo,
+                                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+                    self.assertEqual(done.returncode, status, done.stdout + done.stderr)
+                    if status == 0:
+                        self.assertTrue(done.stdout.startswith(usage), done.stdout)
+                        self.assertEqual(done.stderr, "")
+                    else:
+                        self.assertEqual(done.stdout, "")
+                        self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
+                        word = "unknown option --bogus" if "--bogus" in args else "unexpected argument extra"
+                        self.assertRegex(done.stderr, r"^%s: %s \(%s" % (command[:-3], word, usage))
+                    self.assertFalse(os.path.exists(os.path.join(self.repo, "build")), "it began to build")
+                    self.assertEqual(git_status(self.repo), "", "it changed the checkout")
+
+    def test_a_read_only_checkout_is_named_before_anything_starts(self):
+        # A checkout this user cannot write in: root's, run as nobody (root
+        # writes anywhere), else made read-only.
+        as_user = []
+        if os.getuid() == 0:
+            as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+            for folder in (os.path.dirname(self.repo), self.repo):
+                os.chmod(folder, 0o755)
+        else:
+            subprocess.run(["chmod", "-R", "a-w", self.repo], check=True)
+            self.addCleanup(subprocess.run, ["chmod", "-R", "u+w", self.repo])
+        for command, word in (("build.sh", "build"), ("run.sh", "run"), ("test.sh", "test"),
+                              ("release.sh", "release"), ("test-tidy.sh", "test-tidy"),
+                              ("test-clang.sh", "test-clang"), ("test-sanitizers.sh", "test-sanitizers")):
+            with self.subTest(command=command):
+                done = subprocess.run([*as_user, os.path.join(self.repo, "scripts", command)], cwd="/",
                                       stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
-                self.assertEqual(done.returncode, status, done.stdout + done.stderr)
-                self.assertIn("usage: scripts/run.sh [--help]", getattr(done, stream))
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertEqual(done.stderr, "%s: the checkout %s is read-only for this user: nothing can be built "
+                                 "or logged in its build/ folder; clone it to a folder you can write in\n"
+                                 % (word, self.repo))
                 self.assertFalse(os.path.exists(os.path.join(self.repo, "build")), "it began to build")
 
     def test_a_wine_prefix_it_cannot_use_is_named_before_any_build(self):
