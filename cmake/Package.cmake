@@ -17,12 +17,19 @@ include(CMakePackageConfigHelpers)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/win64_test)
 
 if(WIN32)
-  install(EXPORT win64_test_library NAMESPACE win64_test:: DESTINATION ${package_dir}
-          FILE win64_test-library.cmake)
+  set(export win64_test_library)
+  set(export_file win64_test-library.cmake)
 else()
-  install(EXPORT win64_test_tools NAMESPACE win64_test:: DESTINATION ${package_dir}
-          FILE win64_test-tools.cmake)
+  set(export win64_test_tools)
+  set(export_file win64_test-tools.cmake)
 endif()
+# The export file's search for its configurations' files made to take the
+# prefix's folder as it is, whatever it holds (ExportGlob.cmake), in the
+# build's copy before the install copies it.
+install(CODE "set(_win64_test_exports [=[${CMAKE_BINARY_DIR}/CMakeFiles/Export]=])
+              set(_win64_test_export ${export_file})")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ExportGlob.cmake)
+install(EXPORT ${export} NAMESPACE win64_test:: DESTINATION ${package_dir} FILE ${export_file})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/win64_testConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/package/win64_testConfig.cmake
