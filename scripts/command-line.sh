@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every command: reads its command line as GNU tools do, and
 # stops at once, in one line, in a checkout this user cannot write in. The
 # command defines usage() first, whose first line is "usage: scripts/...".

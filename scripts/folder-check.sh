@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by release.sh and run.sh: stops at once, in one line, when a folder
 # the command is to write in cannot be written, before anything is built.
 # usage: check_folder_to_write PREFIX WHAT PATH

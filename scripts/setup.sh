@@ -22,7 +22,7 @@ packages=(
   python3 python3-pefile                                            # end-to-end and file checks
   locales                                                           # the languages the Wine tests run in
   clang-14 libclang-rt-14-dev valgrind                              # fuzzing, sanitizers, leaks
-  clang-format-14 clang-tidy-14                                     # layout and lint stages
+  clang-format-14 clang-tidy-14 shellcheck pyflakes3                # layout and lint stages
   help2man                                                          # formc's man page
 )
 

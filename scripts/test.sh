@@ -2,7 +2,7 @@
 # Runs every test: installs what is missing, builds, then runs each stage and
 # reports them all. Exits non-zero if any stage failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 usage() {
   cat <<'USAGE'
@@ -64,7 +64,9 @@ win64_tests() {
 }
 
 stage "C++ layout (clang-format)" scripts/test-format.sh
-stage "lint of the host-built code (clang-tidy)" scripts/test-tidy.sh
+stage "lint of the host-built code and the Win32 back end (clang-tidy)" scripts/test-tidy.sh
+stage "lint of every shell script (shellcheck)" scripts/test-shellcheck.sh
+stage "lint of every Python file (pyflakes3)" scripts/test-pyflakes.sh
 stage "host tests" ctest --preset host
 stage "host tests under sanitizers" scripts/test-sanitizers.sh
 stage "whole program under valgrind" scripts/test-valgrind.sh

@@ -1,7 +1,9 @@
 """Every command (scripts/*.sh) prints its usage on --help and changes
 nothing; a word it does not know is refused in one line with the usage,
 status 2, building nothing either; a checkout the user cannot write in is
-named in one line before anything starts; run.sh says what a run does; so is, on a
+named in one line before anything starts; the lint stages of the shell
+and Python scripts find a fault planted in any of them; run.sh says what a
+run does; so is, on a
 desktop, a WINEPREFIX it could not use or that is not Wine's to fill (a
 person's folder holding other things, the root, the home folder), named in
 one line, by the program's starter too."""
@@ -81,6 +83,35 @@ class RunUsage(unittest.TestCase):
                                  "or logged in its build/ folder; clone it to a folder you can write in\n"
                                  % (word, self.repo))
                 self.assertFalse(os.path.exists(os.path.join(self.repo, "build")), "it began to build")
+
+    def test_the_script_lint_stages_find_a_fault_in_any_script(self):
+        # (the stage, a file added to the clone, what it holds, the finding named)
+        cases = [
+            ("test-shellcheck.sh", "tools/start.sh", "#!/bin/sh\ncd build\n", "[SC2164]"),
+            ("test-shellcheck.sh", "tools/start", "#!/usr/bin/env bash\necho $1\n", "[SC2086]"),
+            ("test-pyflakes.sh", "tests/helper.py", "import os\n", "'os' imported but unused"),
+            ("test-pyflakes.sh", "tools/check", "#!/usr/bin/env python3\nprint(name)\n", "undefined name 'name'"),
+        ]
+        for stage in sorted({stage for stage, *_ in cases}):
+            with self.subTest(stage=stage, clean=True):
+                done = self.run_stage(stage)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        for stage, name, text, finding in cases:
+            with self.subTest(stage=stage, file=name):
+                path = os.path.join(self.repo, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text)
+                subprocess.run(["git", "add", name], cwd=self.repo, check=True)
+                done = self.run_stage(stage)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn(name + ":", done.stdout + done.stderr)
+                self.assertIn(finding, done.stdout + done.stderr)
+                subprocess.run(["git", "rm", "-q", "-f", name], cwd=self.repo, check=True)
+
+    def run_stage(self, stage):
+        return subprocess.run([os.path.join(self.repo, "scripts", stage)], cwd=self.repo, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=120)
 
     def test_a_wine_prefix_it_cannot_use_is_named_before_any_build(self):
         a_file = os.path.join(self.repo, "a-file")
