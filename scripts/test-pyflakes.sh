@@ -13,11 +13,7 @@ USAGE
 }
 source scripts/command-line.sh
 take_help_only test-pyflakes "$@"
-mapfile -t files < <(git ls-files -z | while IFS= read -r -d '' file; do
-  [[ -f $file ]] || continue
-  if [[ $file == *.py ]] || head -n 1 -- "$file" | grep -qE '^#!.*python'; then
-    printf '%s\n' "$file"
-  fi
-done)
+source scripts/tracked-scripts.sh
+mapfile -t files < <(tracked_scripts .py python)
 pyflakes3 "${files[@]}"
 echo "${#files[@]} Python files clean"

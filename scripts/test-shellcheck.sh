@@ -13,11 +13,7 @@ USAGE
 }
 source scripts/command-line.sh
 take_help_only test-shellcheck "$@"
-mapfile -t files < <(git ls-files -z | while IFS= read -r -d '' file; do
-  [[ -f $file ]] || continue
-  if [[ $file == *.sh ]] || head -n 1 -- "$file" | grep -qE '^#!.*[/ ](ba)?sh( |$)'; then
-    printf '%s\n' "$file"
-  fi
-done)
+source scripts/tracked-scripts.sh
+mapfile -t files < <(tracked_scripts .sh '[/ ](ba)?sh( |$)')
 shellcheck --external-sources --source-path=SCRIPTDIR --format=gcc -- "${files[@]}"
 echo "${#files[@]} shell scripts clean"
