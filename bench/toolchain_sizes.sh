@@ -5,6 +5,13 @@
 # toolchain file. Prints a Markdown table; needs scripts/build.sh done first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  echo "usage: bench/toolchain_sizes.sh [--help]"
+  echo
+  sed -n '2,5p' bench/toolchain_sizes.sh | sed 's/^# \{0,1\}//'
+}
+source scripts/command-line.sh
+take_help_only toolchain_sizes "$@"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --preset win64-clang >/dev/null

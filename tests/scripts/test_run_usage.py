@@ -9,6 +9,7 @@ person's folder holding other things, the root, the home folder), named in
 one line, by the program's starter too."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -32,21 +33,26 @@ class RunUsage(unittest.TestCase):
         subprocess.run(["git", "clone", "--quiet", ROOT, self.repo], check=True)
 
     def commands(self):
-        """The commands in scripts/, not the files they source."""
+        """(the command, its word, whether it takes a plain argument): those in
+        scripts/ (not the files they source) and the others the README names."""
         scripts = os.path.join(self.repo, "scripts")
-        return sorted(name for name in os.listdir(scripts)
-                      if name.endswith(".sh") and os.access(os.path.join(scripts, name), os.X_OK))
+        named = [("scripts/" + name, name[:-3], False) for name in sorted(os.listdir(scripts))
+                 if name.endswith(".sh") and os.access(os.path.join(scripts, name), os.X_OK)]
+        return named + [("tests/fuzz/run.sh", "fuzz", False), ("tests/e2e/run.sh", "e2e", True),
+                        ("tests/win32_backend/run_with_wine.sh", "run_with_wine", True),
+                        ("bench/toolchain_sizes.sh", "toolchain_sizes", False)]
 
     def test_help_and_a_wrong_word_build_nothing(self):
         # Every command: its usage on --help, one line and status 2 for a word it does not know.
-        cases = [(["--help"], 0, "stdout"), (["-h"], 0, "stdout"), (["--bogus"], 2, "stderr"),
-                 (["--help", "--bogus"], 2, "stderr"), (["extra"], 2, "stderr")]
-        self.assertIn("test.sh", self.commands())
-        for command in self.commands():
-            usage = "usage: scripts/%s " % command
-            for args, status, stream in cases:
+        cases = [(["--help"], 0), (["-h"], 0), (["--bogus"], 2), (["--help", "--bogus"], 2), (["extra"], 2)]
+        self.assertIn("scripts/test.sh", [command for command, *_ in self.commands()])
+        for command, word, takes_arguments in self.commands():
+            usage = "usage: %s " % command
+            for args, status in cases:
+                if takes_arguments and args not in (["--help"], ["-h"], ["--bogus"]):
+                    continue  # only its first word may be an option: the rest are its own
                 with self.subTest(command=command, args=args):
-                    done = subprocess.run([os.path.join(self.repo, "scripts", command), *args], cwd=self.repo,
+                    done = subprocess.run([os.path.join(self.repo, command), *args], cwd=self.repo,
                                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
                     self.assertEqual(done.returncode, status, done.stdout + done.stderr)
                     if status == 0:
@@ -55,8 +61,8 @@ class RunUsage(unittest.TestCase):
                     else:
                         self.assertEqual(done.stdout, "")
                         self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
-                        word = "unknown option --bogus" if "--bogus" in args else "unexpected argument extra"
-                        self.assertRegex(done.stderr, r"^%s: %s \(%s" % (command[:-3], word, usage))
+                        wrong = "unknown option --bogus" if "--bogus" in args else "unexpected argument extra"
+                        self.assertRegex(done.stderr, r"^%s: %s \(%s" % (word, wrong, re.escape(usage)))
                     self.assertFalse(os.path.exists(os.path.join(self.repo, "build")), "it began to build")
                     self.assertEqual(git_status(self.repo), "", "it changed the checkout")
 
