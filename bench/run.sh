@@ -72,12 +72,15 @@ echo "=== program files by toolchain"
 bench/toolchain_sizes.sh | tee "$sizes_out"
 {
   section "Program files by toolchain" \
-    '`bench/toolchain_sizes.sh`: the project'"'"'s program and the package'"'"'s hello, with each toolchain, in bytes:' "$sizes_out"
+    "\`bench/toolchain_sizes.sh\`: the project's program and the package's hello, with each toolchain, in bytes:" \
+    "$sizes_out"
   section "The library alone, on the host" \
-    '`build/host/bench/host/library_bench`, on the in-memory back end:' "$host_out"
+    "\`build/host/bench/host/library_bench\`, on the in-memory back end:" "$host_out"
   section "The form compiler, on the host" \
-    '`build/host/bench/host/formc_bench`: inputs made to cost formc most, time against size, peak memory:' "$formc_out"
+    "\`build/host/bench/host/formc_bench\`: inputs made to cost formc most, time against size, peak memory:" \
+    "$formc_out"
   section "The form compiler's C++, compiled" \
-    '`bench/host/form_compile_cost.py`: processor time and peak memory of formc and the cross compiler (-Os):' "$cost_out"
+    "\`bench/host/form_compile_cost.py\`: processor time and peak memory of formc and the cross compiler (-Os):" \
+    "$cost_out"
 } >>"$results"
 echo "results: $results"

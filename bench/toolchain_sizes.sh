@@ -5,6 +5,13 @@
 # toolchain file. Prints a Markdown table; needs scripts/build.sh done first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  echo "usage: bench/toolchain_sizes.sh [--help]"
+  echo
+  sed -n '2,5p' bench/toolchain_sizes.sh | sed 's/^# \{0,1\}//'
+}
+source scripts/command-line.sh
+take_help_only toolchain_sizes "$@"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake --preset win64-clang >/dev/null
@@ -15,13 +22,13 @@ cmake --build --preset win64-clang --target win64_test >"$work/clang.log" 2>&1 |
 cmake --install build/host --prefix "$work/prefix" >/dev/null
 cmake --install build/win64 --prefix "$work/prefix" >/dev/null
 hello_size() {
-  cmake -S tests/package/hello -B "$work/hello-$1" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
-    -DCMAKE_TOOLCHAIN_FILE="$work/prefix/lib/cmake/win64_test/$2" >"$work/hello-$1.log" 2>&1 &&
-    cmake --build "$work/hello-$1" >>"$work/hello-$1.log" 2>&1 || {
+  if ! cmake -S tests/package/hello -B "$work/hello-$1" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/prefix/lib/cmake/win64_test/$2" >"$work/hello-$1.log" 2>&1 ||
+    ! cmake --build "$work/hello-$1" >>"$work/hello-$1.log" 2>&1; then
     cat "$work/hello-$1.log" >&2
     echo "?"
     return
-  }
+  fi
   stat -c %s "$work/hello-$1/hello.exe"
 }
 echo "| program file | GCC 12 (mingw-w64) | clang 14 and lld |"

@@ -17,15 +17,19 @@
 include(CMakePackageConfigHelpers)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/win64_test)
 
-# A build on Windows itself installs both parts.
-if(TARGET gui_win32)
-  install(EXPORT win64_test_library NAMESPACE win64_test:: DESTINATION ${package_dir}
-          FILE win64_test-library.cmake)
-endif()
-if(TARGET formc)
-  install(EXPORT win64_test_tools NAMESPACE win64_test:: DESTINATION ${package_dir}
-          FILE win64_test-tools.cmake)
-endif()
+# A build on Windows itself installs both parts. Each export file's search
+# for its configurations' files is made to take the prefix's folder as it
+# is, whatever it holds (ExportGlob.cmake), in the build's copy before the
+# install copies it.
+foreach(part library tools)
+  if((part STREQUAL "library" AND TARGET gui_win32) OR (part STREQUAL "tools" AND TARGET formc))
+    install(CODE "set(_win64_test_exports [=[${CMAKE_BINARY_DIR}/CMakeFiles/Export]=])
+                  set(_win64_test_export win64_test-${part}.cmake)")
+    install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ExportGlob.cmake)
+    install(EXPORT win64_test_${part} NAMESPACE win64_test:: DESTINATION ${package_dir}
+            FILE win64_test-${part}.cmake)
+  endif()
+endforeach()
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/win64_testConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/package/win64_testConfig.cmake

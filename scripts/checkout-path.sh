@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the commands that build (setup.sh, build.sh): stops at once when
 # the checkout's path holds a character the build cannot take. CMake cannot
 # build in such a folder (its own compiler check, its lists, its generated
@@ -6,7 +7,7 @@
 # usage: check_checkout_path ROOT
 check_checkout_path() {
   local root=$1 found=() c
-  for c in '"' ';' '\' '|' '#'; do
+  for c in '"' ';' "\\" '|' '#'; do
     [[ $root == *"$c"* ]] && found+=("'$c'")
   done
   [[ $root == *$'\n'* ]] && found+=("a line break")

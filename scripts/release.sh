@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Makes the release of this checkout's commit: dist/win64_test-VERSION.zip,
-# holding the program file exactly as the build made it, a short read-me and
-# the licence, and dist/SHA256SUMS, which `sha256sum -c` accepts in dist/.
-# Two releases of one commit are the same bytes. It changes no tracked file.
-# usage: scripts/release.sh [--output DIR]   (DIR instead of dist/)
+# Makes the release of this checkout's commit (see usage below). Two
+# releases of one commit are the same bytes. It changes no tracked file.
 set -euo pipefail
-usage="usage: scripts/release.sh [--output DIR]"
+usage() {
+  cat <<'USAGE'
+usage: scripts/release.sh [--output DIR]
+
+Makes the release of this checkout's commit: dist/win64_test-VERSION.zip
+(or DIR/...), holding the program file exactly as the build made it, a
+short read-me and the licence, and its line in SHA256SUMS beside it, which
+`sha256sum -c` accepts there; the file's other lines are kept.
+USAGE
+}
+source "$(dirname "$0")/command-line.sh"
+usage=$(usage | head -n 1)
 # DIR as the caller named it: relative to the caller's folder.
 caller=$(pwd)
 output=
+help=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --output)
@@ -23,13 +32,15 @@ while [[ $# -gt 0 ]]; do
       [[ -n $output ]] || { echo "release: --output takes a folder ($usage)" >&2; exit 2; }
       shift
       ;;
-    -h | --help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "release: unknown option $(printf %q "$1") ($usage)" >&2; exit 2 ;;
+    -h | --help) help=1; shift ;;
+    *) refuse_argument release "$1" ;;
   esac
 done
+[[ -z $help ]] || { usage; exit 0; }
 cd "$(dirname "$0")/.."
 source scripts/checkout-path.sh
 check_checkout_path "$(pwd)"
+check_checkout_writable release "$(pwd)"
 source scripts/folder-check.sh
 if [[ -z $output ]]; then
   output=$(pwd)/dist

@@ -4,6 +4,8 @@
     OUTPUT/win64_test-VERSION.zip   win64_test.exe, README.txt and LICENSE
     OUTPUT/SHA256SUMS               its SHA-256, as sha256sum writes it
 
+The folder's SHA256SUMS keeps every other line it holds (older archives,
+other files): the archive's own line is replaced, or added at the end.
 The same inputs give the same bytes: the members in a fixed order, each
 with the commit's time, fixed modes and one compression. Each file is
 written beside its target and renamed over it, so that a failure leaves
@@ -47,6 +49,28 @@ def write_atomically(path, data):
         raise
 
 
+def sums_with(path, name, digest):
+    """The bytes of SHA256SUMS at path with name's line given the new digest
+    (in its place, or added at the end), every other line kept as it was.
+    sha256sum's line: 64 hex digits, a space, " " or "*" (binary), the name."""
+    ours = ("%s  %s" % (digest, name)).encode()
+    try:
+        with open(path, "rb") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        lines = []
+    out = []
+    for line in lines:
+        if line[64:65] == b" " and line[65:66] in (b" ", b"*") and line[66:] == name.encode():
+            if ours not in out:
+                out.append(ours)
+        else:
+            out.append(line)
+    if ours not in out:
+        out.append(ours)
+    return b"".join(line + b"\n" for line in out)
+
+
 def member(name, data, mode, when):
     info = zipfile.ZipInfo(name, date_time=time.gmtime(when)[:6])
     info.create_system = 3  # Unix, so that the mode below counts
@@ -85,11 +109,13 @@ def main():
     name = "win64_test-%s.zip" % args.version
     data = archive(args.version, args.program, args.license, when)
     os.makedirs(args.output, exist_ok=True)
+    sums = os.path.join(args.output, "SHA256SUMS")
+    # Read before anything is written: a SHA256SUMS that cannot be read
+    # leaves the folder as it was.
+    sums_bytes = sums_with(sums, name, hashlib.sha256(data).hexdigest())
     write_atomically(os.path.join(args.output, name), data)
-    sums = "%s  %s\n" % (hashlib.sha256(data).hexdigest(), name)
-    write_atomically(os.path.join(args.output, "SHA256SUMS"), sums.encode())
-    print("release: %s (%d bytes), %s" % (os.path.join(args.output, name), len(data),
-                                           os.path.join(args.output, "SHA256SUMS")))
+    write_atomically(sums, sums_bytes)
+    print("release: %s (%d bytes), %s" % (os.path.join(args.output, name), len(data), sums))
     return 0
 
 

@@ -23,24 +23,16 @@ everything the run started (status 130).
 USAGE
 }
 
-case ${1:-} in
-  -h | --help) usage; exit 0 ;;
-  '') ;;
-  *) echo "run.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
-esac
-
+source scripts/command-line.sh
+take_help_only run "$@"
 source scripts/checkout-path.sh
 check_checkout_path "$(pwd)"
-# On a desktop the program runs in WINEPREFIX when set: a folder of this
-# user's that it can write in, or one it can make, told before any build.
+check_checkout_writable run "$(pwd)"
+# On a desktop the program runs in WINEPREFIX when set: a Wine prefix, an
+# empty folder or a new one, this user's, told before any build.
 if [[ -n ${DISPLAY:-} && -n ${WINEPREFIX:-} ]]; then
   source scripts/folder-check.sh
-  [[ $WINEPREFIX == /* ]] || { echo "run: WINEPREFIX $(printf %q "$WINEPREFIX") is not an absolute path, as Wine needs" >&2; exit 1; }
-  check_folder_to_write run WINEPREFIX "$WINEPREFIX"
-  if [[ -d $WINEPREFIX && ! -O $WINEPREFIX ]]; then
-    echo "run: WINEPREFIX $(printf %q "$WINEPREFIX") is not this user's: Wine takes only a prefix its user owns" >&2
-    exit 1
-  fi
+  check_wine_prefix run "$WINEPREFIX"
 fi
 
 beat=

@@ -120,6 +120,14 @@ class OnDesktop:
         self.env[processes.MARK] = self.mark
         self.program = None
 
+    def check_prefix(self):
+        """A WINEPREFIX of the person's own is checked as run.sh checks it
+        (scripts/folder-check.sh), again here: it may have changed since."""
+        if os.environ.get("WINEPREFIX"):
+            script = 'source scripts/folder-check.sh && check_wine_prefix run "$1"'
+            return subprocess.run(["bash", "-c", script, "bash", self.prefix], cwd=root).returncode
+        return 0
+
     def run(self):
         try:
             self._make_prefix()
@@ -153,7 +161,8 @@ class OnDesktop:
         """Makes the prefix on the first run, once, with other runs waiting;
         an interrupted one is removed rather than left half made, and one
         whose making was cut short before it could be (kill -9) is made
-        again. A prefix of the person's own (WINEPREFIX) is used as it is."""
+        again. A prefix of the person's own (WINEPREFIX) is used as it is,
+        and an empty folder made one."""
         os.makedirs(os.path.join(root, "build"), exist_ok=True)
         with open(os.path.join(root, "build", ".wineprefix.lock"), "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
@@ -161,10 +170,10 @@ class OnDesktop:
             if state == "ready":
                 print("run: Wine prefix: %s, made before" % relative(self.prefix), flush=True)
                 return
-            if state == "other" and self.prefix != DEFAULT_PREFIX:
+            if state == "other" and self.prefix != DEFAULT_PREFIX and os.listdir(self.prefix):
                 print("run: Wine prefix: %s, your own, used as it is" % relative(self.prefix), flush=True)
                 return
-            if state != "absent":
+            if state == "half made" or (state == "other" and os.listdir(self.prefix)):
                 print("run: Wine prefix: %s was not made whole: making it again" % relative(self.prefix),
                       flush=True)
                 # Its Wine processes, should the run that made it have left
@@ -175,7 +184,7 @@ class OnDesktop:
                 except subprocess.TimeoutExpired:
                     pass
                 processes.remove_prefix(self.prefix)
-            os.makedirs(self.prefix)
+            os.makedirs(self.prefix, exist_ok=True)
             try:
                 making = "making %s, once (log: %s)" % (relative(self.prefix), relative(PREFIX_LOG))
                 with step("Wine prefix", making):
@@ -208,7 +217,10 @@ def main():
             return 1
     display = have_display()
     try:
-        return OnDesktop().run() if display else on_virtual_display()
+        if not display:
+            return on_virtual_display()
+        on_desktop = OnDesktop()
+        return on_desktop.check_prefix() or on_desktop.run()
     except KeyboardInterrupt as e:
         ended = "the program was closed" if display else "the program and its virtual display were ended"
         print("run: interrupted; %s" % ended, file=sys.stderr)

@@ -1,6 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12, only what is missing.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: scripts/setup.sh [--help]
+
+Installs the Debian 12 packages that building and testing need, only those
+missing (apt-get, as root or through sudo), and generates the French and
+Russian locales the Wine tests run in. Changes nothing in the checkout.
+USAGE
+}
+source "$(dirname "$0")/command-line.sh"
+take_help_only setup "$@"
 source "$(dirname "$0")/checkout-path.sh"
 check_checkout_path "$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -11,7 +22,7 @@ packages=(
   python3 python3-pefile                                            # end-to-end and file checks
   locales                                                           # the languages the Wine tests run in
   clang-14 libclang-rt-14-dev valgrind                              # fuzzing, sanitizers, leaks
-  clang-format-14 clang-tidy-14                                     # layout and lint stages
+  clang-format-14 clang-tidy-14 shellcheck pyflakes3                # layout and lint stages
   help2man                                                          # formc's man page
 )
 

@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# The second toolchain: builds the program with clang and lld (preset
-# win64-clang) and fails on any warning, then runs the window's end-to-end
-# tests on that program file under Wine. Needs the host preset built first.
+# A stage of scripts/test.sh; what it does is in its usage below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  cat <<'USAGE'
+usage: scripts/test-clang.sh [--help]
+
+The second toolchain: builds the program with clang and lld (preset
+win64-clang) and fails on any warning, then runs the window's end-to-end
+tests on that program file under Wine. Needs the host preset built first.
+USAGE
+}
+source scripts/command-line.sh
+take_help_only test-clang "$@"
+check_checkout_writable test-clang "$(pwd)"
 log=build/win64-clang-build.log
 mkdir -p build
 cmake --preset win64-clang >/dev/null

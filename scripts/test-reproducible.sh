@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Win64 program a second time from a copy of the same sources in
-# another folder, and checks that the program file is byte-identical to the
-# one in build/win64: no timestamp and no build path inside.
+# A stage of scripts/test.sh; what it does is in its usage below.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: scripts/test-reproducible.sh [--help]
+
+Builds the Win64 program a second time from a copy of the same sources in
+another folder, and checks that the program file is byte-identical to the
+one in build/win64: no timestamp and no build path inside.
+USAGE
+}
+source "$(dirname "$0")/command-line.sh"
+take_help_only test-reproducible "$@"
 root=$(cd "$(dirname "$0")/.." && pwd)
 first="$root/build/win64/app/win64_test.exe"
 [[ -f "$first" ]] || { echo "build the win64 preset first" >&2; exit 1; }

@@ -2,7 +2,25 @@
 # Runs every test: installs what is missing, builds, then runs each stage and
 # reports them all. Exits non-zero if any stage failed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
+
+usage() {
+  cat <<'USAGE'
+usage: scripts/test.sh [--help]
+
+Installs what is missing (scripts/setup.sh), builds both presets
+(scripts/build.sh), then runs every test stage: layout and lint, host tests
+(plain, under sanitizers, under valgrind), the Win64 tests under Wine, the
+commands' own tests, the reproducible and clang builds, the release and
+fuzzing. Each stage's output goes to build/test-logs/; the end repeats what
+failed. Exits 0 when every stage passed, 1 otherwise.
+USAGE
+}
+source scripts/command-line.sh
+take_help_only test "$@"
+source scripts/checkout-path.sh
+check_checkout_path "$(pwd)"
+check_checkout_writable test "$(pwd)"
 
 scripts/setup.sh || exit 1
 scripts/build.sh || exit 1
@@ -46,9 +64,11 @@ win64_tests() {
 }
 
 stage "C++ layout (clang-format)" scripts/test-format.sh
-stage "lint of the host-built code (clang-tidy)" scripts/test-tidy.sh
+stage "lint of the host-built code and the Win32 back end (clang-tidy)" scripts/test-tidy.sh
 stage "the library, its Win32 back end and the generated form code in MSVC mode (clang)" \
   scripts/test-msvc-syntax.sh
+stage "lint of every shell script (shellcheck)" scripts/test-shellcheck.sh
+stage "lint of every Python file (pyflakes3)" scripts/test-pyflakes.sh
 stage "host tests" ctest --preset host
 stage "host tests under sanitizers" scripts/test-sanitizers.sh
 stage "whole program under valgrind" scripts/test-valgrind.sh

@@ -116,9 +116,9 @@ void TForm::FitToScreen(int screen_pixels_per_inch, Point place, bool centred, S
 int TForm::LayOut(int pixels_per_inch, Size frame_extra, Size area) {
   FormPeer& window = *window_;
   // From the stored layout, never the last scaled one: no rounding piles up.
-  const int text = TextPixelsPerInch(pixels_per_inch, window.MessageFontHeight(pixels_per_inch));
-  const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, frame_extra, area, text);
-  window.SetLayoutPixelsPerInch(layout, FontPixelsPerInch(layout, pixels_per_inch, text));
+  const TextDpi text = TextPixelsPerInch(ScreenDpi{pixels_per_inch}, window.MessageFontHeight(pixels_per_inch));
+  const int layout = FittingPixelsPerInch(Size{ClientWidth(), ClientHeight()}, frame_extra, area, text.value);
+  window.SetLayoutPixelsPerInch(layout, FontPixelsPerInch(LayoutDpi{layout}, ScreenDpi{pixels_per_inch}, text));
   pixels_per_inch_ = layout;
   if (placed_.empty()) return layout;
   std::vector<Bounds> bounds(placed_.size());

@@ -75,18 +75,18 @@ int FittingPixelsPerInch(Size client, Size frame_extra, Size area, int pixels_pe
   return low;
 }
 
-int TextPixelsPerInch(int pixels_per_inch, int font_height) {
-  if (pixels_per_inch <= 0) pixels_per_inch = kDesignPixelsPerInch;
+TextDpi TextPixelsPerInch(ScreenDpi screen, int font_height) {
+  const int pixels_per_inch = screen.value > 0 ? screen.value : kDesignPixelsPerInch;
   const int design = ScaledToScreen(kDesignFontHeight, pixels_per_inch);
-  if (font_height <= design || design <= 0) return pixels_per_inch;
+  if (font_height <= design || design <= 0) return {pixels_per_inch};
   // Past any real screen, the largest layout: fitting takes it down to the work area.
-  return static_cast<int>(std::min<std::int64_t>(Ratio(pixels_per_inch, font_height, design), 32767));
+  return {static_cast<int>(std::min<std::int64_t>(Ratio(pixels_per_inch, font_height, design), 32767))};
 }
 
-int FontPixelsPerInch(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch) {
-  if (text_pixels_per_inch <= 0 || layout_pixels_per_inch >= text_pixels_per_inch) return pixels_per_inch;
+int FontPixelsPerInch(LayoutDpi layout, ScreenDpi screen, TextDpi text) {
+  if (text.value <= 0 || layout.value >= text.value) return screen.value;
   // Below the screen's, as the layout is below the text's.
-  return std::max(1, static_cast<int>(Ratio(layout_pixels_per_inch, pixels_per_inch, text_pixels_per_inch)));
+  return std::max(1, static_cast<int>(Ratio(layout.value, screen.value, text.value)));
 }
 
 }  // namespace gui

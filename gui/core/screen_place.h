@@ -3,6 +3,7 @@
 // layout, made at 96 pixels per inch, scaled to the screen it is shown on.
 
 #include "gui/core/backend.h"
+#include "gui/core/pixels_per_inch.h"
 
 namespace gui {
 
@@ -39,15 +40,16 @@ int FittingPixelsPerInch(Size client, Size frame_extra, Size area, int pixels_pe
 // pixels per inch (Windows' Segoe UI 9 pt).
 constexpr int kDesignFontHeight = 12;
 
-// The pixels per inch to lay out at on a screen of `pixels_per_inch` whose
-// message font has an em of `font_height` pixels, as a dialog's units do:
-// where the font is taller than the design font scaled to that screen, every
-// place and size grows in the ratio of the two; never below the screen's own.
-int TextPixelsPerInch(int pixels_per_inch, int font_height);
+// The pixels per inch to lay out at on a screen of `screen` pixels per inch
+// whose message font has an em of `font_height` pixels, as a dialog's units
+// do: where the font is taller than the design font scaled to that screen,
+// every place and size grows in the ratio of the two; never below the
+// screen's own.
+TextDpi TextPixelsPerInch(ScreenDpi screen, int font_height);
 
-// The pixels per inch to make the message font for, for a layout at
-// `layout_pixels_per_inch` on a screen of `pixels_per_inch` whose text asks
-// for `text_pixels_per_inch`: the screen's, scaled down as the layout is.
-int FontPixelsPerInch(int layout_pixels_per_inch, int pixels_per_inch, int text_pixels_per_inch);
+// The pixels per inch to make the message font for, for a layout at `layout`
+// on a screen of `screen` whose text asks for `text`: the screen's, scaled
+// down as the layout is.
+int FontPixelsPerInch(LayoutDpi layout, ScreenDpi screen, TextDpi text);
 
 }  // namespace gui

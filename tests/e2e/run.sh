@@ -1,13 +1,18 @@
 #!/bin/sh
 # Runs the end-to-end tests by hand against one build of the program.
-# usage: run.sh PROGRAM.exe PROBE.exe ARTIFACTS_DIR [TEST...]
+# usage: tests/e2e/run.sh PROGRAM.exe PROBE.exe ARTIFACTS_DIR [TEST...]
 #   TEST: a module (test_window, test_person, ...) or a test in one, e.g.
 #   test_log.Presses. Given none, every module ctest runs for that program
 #   (modules.txt): the floor program (bench_floor.exe) leaves out those for the
 #   Win64 program only.
 set -eu
+usage="usage: tests/e2e/run.sh PROGRAM.exe PROBE.exe ARTIFACTS_DIR [TEST...]"
+case ${1:-} in
+  -h | --help) sed -n '3,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -*) echo "e2e: unknown option $1 ($usage)" >&2; exit 2 ;;
+esac
 if [ $# -lt 3 ]; then
-  echo "usage: $0 PROGRAM.exe PROBE.exe ARTIFACTS_DIR [TEST...]" >&2
+  echo "e2e: a program, the probe and a folder for the artifacts are needed ($usage)" >&2
   exit 2
 fi
 E2E_PROGRAM=$(realpath "$1")

@@ -4,7 +4,7 @@
 # blow-up or a sanitizer report; the input that did it is left in
 # build/fuzz/findings/<target>/ (replay it with build/fuzz/<target>_fuzzer FILE).
 #
-#   tests/fuzz/run.sh [SECONDS]
+# usage: tests/fuzz/run.sh [SECONDS]
 #
 # New inputs are kept in build/fuzz/corpus/<target>/, so each run goes on
 # from the last. For a longer run, an hour per target in two processes
@@ -15,6 +15,24 @@
 # Once found, an input goes into the host tests as a regression case.
 set -eu
 
+usage="usage: tests/fuzz/run.sh [SECONDS]"
+help=no
+for arg; do
+  case $arg in
+    -h | --help) help=yes ;;
+    -*) echo "fuzz: unknown option $arg ($usage)" >&2; exit 2 ;;
+  esac
+done
+if [ $help = yes ]; then
+  echo "$usage"
+  echo
+  sed -n '2,15p' "$0" | grep -v '^# usage:' | sed 's/^# \{0,1\}//' | cat -s
+  exit 0
+fi
+case ${1-30} in
+  "" | *[!0-9]*) echo "fuzz: unexpected argument $1 ($usage)" >&2; exit 2 ;;
+esac
+[ $# -le 1 ] || { echo "fuzz: unexpected argument $2 ($usage)" >&2; exit 2; }
 seconds=${1:-30}
 fork=${FUZZ_FORK:-0}
 here=$(cd "$(dirname "$0")" && pwd)

@@ -2,6 +2,8 @@
 // size; stored pixels scaled for the screen's pixels per inch.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "gui/core/error.h"
 #include "gui/core/screen_place.h"
 
@@ -139,9 +141,17 @@ TEST(TextPixelsPerInch, GrowsTheLayoutInTheRatioOfATallerFontToTheDesignFont) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(gui::TextPixelsPerInch(c.pixels_per_inch, c.font_height), c.expected);
+    EXPECT_EQ(gui::TextPixelsPerInch(gui::ScreenDpi{c.pixels_per_inch}, c.font_height).value, c.expected);
   }
 }
+
+// The screen's, the text's and the layout's pixels per inch are kinds apart:
+// one given for another does not compile.
+static_assert(std::is_invocable_v<decltype(&gui::FontPixelsPerInch), gui::LayoutDpi, gui::ScreenDpi, gui::TextDpi>);
+static_assert(!std::is_invocable_v<decltype(&gui::FontPixelsPerInch), gui::ScreenDpi, gui::LayoutDpi, gui::TextDpi>);
+static_assert(!std::is_invocable_v<decltype(&gui::FontPixelsPerInch), gui::LayoutDpi, gui::TextDpi, gui::ScreenDpi>);
+static_assert(!std::is_invocable_v<decltype(&gui::FontPixelsPerInch), int, int, int>);
+static_assert(!std::is_invocable_v<decltype(&gui::TextPixelsPerInch), int, gui::ScreenDpi>);
 
 // The controls' font follows the screen, scaled down only as far as the
 // layout was scaled down below what the text asked for.
@@ -158,7 +168,8 @@ TEST(FontPixelsPerInch, IsTheScreensUnlessTheLayoutWasFittedBelowTheText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(gui::FontPixelsPerInch(c.layout, c.pixels_per_inch, c.text), c.expected);
+    EXPECT_EQ(gui::FontPixelsPerInch(gui::LayoutDpi{c.layout}, gui::ScreenDpi{c.pixels_per_inch}, gui::TextDpi{c.text}),
+              c.expected);
   }
 }
 

@@ -1,7 +1,7 @@
 """The library as a package: the host and Win64 builds installed into one
 prefix, and a second program (hello/: a window with two buttons and a
 label, and a second window) built against that prefix alone, as the README
-builds it, run under Wine and pressed; the same forms in a static library;
+builds it, run under Wine and pressed (the prefix's name holding [ ] * ?); the same forms in a static library;
 mistakes against the classes stopping the build at the form's place; the
 licence in the checkout, the prefix and the release archive.
 
@@ -25,6 +25,9 @@ HOST_BUILD = os.environ.get("PACKAGE_HOST_BUILD", "")
 WIN64_BUILD = os.environ.get("PACKAGE_WIN64_BUILD", "")
 
 work = None  # the prefix, the copied sources and their build, removed at the end
+# The prefix's name holds what a glob takes as a pattern, as a person's
+# folder may: the package's files must be found there all the same.
+PREFIX = "prefix [1]*?"
 
 
 def run(*cmd):
@@ -42,7 +45,7 @@ def read_text(path):
 
 def configure(source, build, *options, toolchain=True):
     """Configures as the README says: no build type, the prefix and the toolchain file."""
-    prefix = os.path.join(work, "prefix")
+    prefix = os.path.join(work, PREFIX)
     cmd = ["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON",
            "-DCMAKE_PREFIX_PATH=" + prefix]
     if toolchain:
@@ -83,7 +86,7 @@ def setUpModule():
             raise RuntimeError("set PACKAGE_HOST_BUILD and PACKAGE_WIN64_BUILD to the two build folders")
     work = tempfile.mkdtemp(prefix="package-test-")
     unittest.addModuleCleanup(shutil.rmtree, work, ignore_errors=True)
-    prefix = os.path.join(work, "prefix")
+    prefix = os.path.join(work, PREFIX)
     for build in (HOST_BUILD, WIN64_BUILD):
         run("cmake", "--install", build, "--prefix", prefix)
     # The program's sources away from the checkout, so that nothing but the
@@ -99,7 +102,7 @@ def setUpModule():
 class Installed(unittest.TestCase):
 
     def test_the_prefix_holds_the_library_formc_and_the_package(self):
-        prefix = os.path.join(work, "prefix")
+        prefix = os.path.join(work, PREFIX)
         for path in ("bin/formc", "share/man/man1/formc.1", "include/gui/core/form.h",
                      "share/doc/win64_test/LICENSE", "share/doc/win64_test/your-own-program.md",
                      "share/doc/win64_test/form-language.md", "share/doc/win64_test/hello/CMakeLists.txt",
@@ -116,7 +119,7 @@ class Installed(unittest.TestCase):
         self.assertFalse([h for h in headers if "backends" in h or not h.endswith(".h")], headers)
 
     def test_formc_says_the_package_version_and_its_man_page_its_options(self):
-        prefix = os.path.join(work, "prefix")
+        prefix = os.path.join(work, PREFIX)
         version_file = read_text(os.path.join(prefix, "lib/cmake/win64_test/win64_testConfigVersion.cmake"))
         version = re.search(r'set\(PACKAGE_VERSION "([^"]+)"\)', version_file).group(1)
         self.assertEqual(run(os.path.join(prefix, "bin", "formc"), "--version").split(), ["formc", version])
@@ -153,7 +156,7 @@ class Installed(unittest.TestCase):
         licence = read_text(os.path.join(SOURCE_ROOT, "LICENSE"))
         self.assertTrue(licence.startswith("MIT License\n"), licence[:40])
         self.assertIn("Copyright (c) 2026 the Win64 application test authors", licence)
-        self.assertEqual(read_text(os.path.join(work, "prefix", "share", "doc", "win64_test", "LICENSE")), licence)
+        self.assertEqual(read_text(os.path.join(work, PREFIX, "share", "doc", "win64_test", "LICENSE")), licence)
         release = os.path.join(work, "release")
         run("/usr/bin/python3", os.path.join(SOURCE_ROOT, "scripts", "release_archive.py"), "--version", "0.0.0",
             "--time", "0", "--program", os.path.join(WIN64_BUILD, "app", "win64_test.exe"),
@@ -175,7 +178,7 @@ class Installed(unittest.TestCase):
             ("an unknown component", "find_package(win64_test COMPONENTS nonsense REQUIRED)", True,
              "no component nonsense: win64_test has gui (the library) and formc"),
             ("no Win64 toolchain", "find_package(win64_test REQUIRED)", False,
-             "configure with -DCMAKE_TOOLCHAIN_FILE=" + os.path.join(work, "prefix", "lib", "cmake", "win64_test",
+             "configure with -DCMAKE_TOOLCHAIN_FILE=" + os.path.join(work, PREFIX, "lib", "cmake", "win64_test",
                                                                      "mingw-w64-x86_64.cmake")),
             ("forms in a shared library",
              "find_package(win64_test REQUIRED)\nadd_library(forms SHARED hello_window.cpp)\n"

@@ -107,17 +107,54 @@ class Release(unittest.TestCase):
         a_file = os.path.join(self.tmp, "a-file")
         with open(a_file, "w") as f:
             f.write("not a folder")
-        program = os.path.join(self.tmp, "program.exe")
-        with open(program, "wb") as f:
-            f.write(b"MZ")
-        done = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "release_archive.py"), "--version",
-                               "1.0.0", "--time", "0", "--program", program, "--license",
-                               os.path.join(ROOT, "LICENSE"), "--output",
-                               os.path.join(a_file, "dist")], capture_output=True, text=True, timeout=60)
+        done = self.write_archive(os.path.join(a_file, "dist"))
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
         self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
         self.assertTrue(done.stderr.startswith("release: cannot write the release: "), done.stderr)
         self.assertNotIn("Traceback", done.stderr)
+
+    def write_archive(self, folder):
+        program = os.path.join(self.tmp, "program.exe")
+        with open(program, "wb") as f:
+            f.write(b"MZ")
+        return subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "release_archive.py"), "--version",
+                               "1.0.0", "--time", "0", "--program", program, "--license",
+                               os.path.join(ROOT, "LICENSE"), "--output", folder], capture_output=True, text=True,
+                              timeout=60)
+
+    def test_the_folders_other_sums_are_kept(self):
+        older = "%s  win64_test-0.9.0.zip" % ("a" * 64)
+        other = "%s *other-tool.tar.gz" % ("b" * 64)
+        escaped = "\\%s  odd\\nname" % ("c" * 64)
+        stale = "%s  win64_test-1.0.0.zip" % ("d" * 64)
+        # (what the folder's SHA256SUMS held, what it holds after: None for the new line)
+        cases = [
+            ("none", None, [None]),
+            ("others, no line break at the end", older + "\n" + other, [older, other, None]),
+            ("the same name's old line, in its place", older + "\n" + stale + "\n" + escaped + "\n\n",
+             [older, None, escaped, ""]),
+        ]
+        for what, held, wanted in cases:
+            with self.subTest(what):
+                folder = tempfile.mkdtemp(dir=self.tmp)
+                if held is not None:
+                    with open(os.path.join(folder, "SHA256SUMS"), "w") as f:
+                        f.write(held)
+                done = self.write_archive(folder)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                with open(os.path.join(folder, "win64_test-1.0.0.zip"), "rb") as f:
+                    ours = "%s  win64_test-1.0.0.zip" % hashlib.sha256(f.read()).hexdigest()
+                with open(os.path.join(folder, "SHA256SUMS")) as f:
+                    self.assertEqual(f.read(), "".join("%s\n" % (ours if line is None else line) for line in wanted))
+                self.assertEqual(sorted(os.listdir(folder)), ["SHA256SUMS", "win64_test-1.0.0.zip"])
+
+    def test_sums_that_cannot_be_read_leave_the_folder_as_it_was(self):
+        folder = os.path.join(self.tmp, "dist")
+        os.makedirs(os.path.join(folder, "SHA256SUMS"))
+        done = self.write_archive(folder)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertTrue(done.stderr.startswith("release: cannot write the release: "), done.stderr)
+        self.assertEqual(os.listdir(folder), ["SHA256SUMS"])
 
     def test_the_release_folder_of_the_checkout_is_out_of_git(self):
         # scripts/release.sh writes to dist/ when no folder is given.

@@ -389,12 +389,13 @@ LONG TextHeightIn(HWND control) {
 // this screen, by the rule a dialog's units follow, fitted to the work area.
 void ExpectLaidOutForTheText(TFormMain& form, HWND main, LONG message_height, const std::string& at) {
   const int dpi = StartPixelsPerInch();
-  const int text = gui::TextPixelsPerInch(dpi, message_height < 0 ? -message_height : message_height);
+  const gui::TextDpi text =
+      gui::TextPixelsPerInch(gui::ScreenDpi{dpi}, message_height < 0 ? -message_height : message_height);
   const RECT work = WorkAreaOf(main);
   const SIZE thickness = FrameThicknessOf(main);
   const int layout = gui::FittingPixelsPerInch({450, 300}, {thickness.cx, thickness.cy},
-                                               {work.right - work.left, work.bottom - work.top}, text);
-  const int font_dpi = gui::FontPixelsPerInch(layout, dpi, text);
+                                               {work.right - work.left, work.bottom - work.top}, text.value);
+  const int font_dpi = gui::FontPixelsPerInch(gui::LayoutDpi{layout}, gui::ScreenDpi{dpi}, text);
   RECT client{}, frame{};
   GetClientRect(main, &client);
   GetWindowRect(main, &frame);

@@ -45,7 +45,10 @@ bool HandleContextMenuKey(const MSG& message) {
   return true;
 }
 
-HBRUSH ButtonFace() { return reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)); }
+// A system colour's index plus one stands for its brush, as WNDCLASS documents.
+HBRUSH ButtonFace() {
+  return reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));  // NOLINT(performance-no-int-to-ptr)
+}
 
 }  // namespace
 

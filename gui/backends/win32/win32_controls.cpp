@@ -9,6 +9,7 @@
 #include "gui/backends/win32/win32_error.h"
 #include "gui/backends/win32/win32_form.h"
 #include "gui/backends/win32/win32_text.h"
+#include "gui/backends/win32/win32_user_data.h"
 #include "gui/core/controls.h"
 #include "gui/core/error.h"
 
@@ -27,12 +28,13 @@ ChildWindow::ChildWindow(FormWindow& form, const NativeClass& native, const Cont
   if (control.group_start) style |= WS_GROUP;
   // Controls that take no input are never addressed by id.
   const int id = native.addressed_by_id ? form.NextControlId() : -1;
+  // A child window's id goes where a menu would, as CreateWindowEx takes it.
+  const auto id_as_menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id));  // NOLINT(performance-no-int-to-ptr)
   const Bounds& at = control.bounds;
   handle_ = CreateWindowExW(native.ex_style, native.window_class, Widen(text).c_str(), style, at.left, at.top, at.width,
-                            at.height, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                            GetModuleHandleW(nullptr), nullptr);
+                            at.height, form.Handle(), id_as_menu, GetModuleHandleW(nullptr), nullptr);
   if (handle_ == nullptr) ThrowLastError(message_name_ + ": cannot be created: CreateWindowEx failed");
-  SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetUserData(handle_, this);
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(form.Font()), FALSE);
 }
 
@@ -43,7 +45,7 @@ ChildWindow::~ChildWindow() {
 
 ChildWindow* ChildWindow::FromHandle(HWND form, HWND control) {
   if (control == nullptr || GetParent(control) != form) return nullptr;
-  return reinterpret_cast<ChildWindow*>(GetWindowLongPtrW(control, GWLP_USERDATA));
+  return UserData<ChildWindow>(control);
 }
 
 void ChildWindow::SetText(const std::string& text) {
@@ -115,12 +117,15 @@ LRESULT CALLBACK MemoSubclassProcedure(HWND window, UINT message, WPARAM wparam,
   try {
     if (message == WM_KEYDOWN && wparam == VK_ESCAPE) return 0;
     LRESULT result = DefSubclassProc(window, message, wparam, lparam);
-    if (message == WM_GETDLGCODE && lparam != 0 && IsFormNavigationKey(*reinterpret_cast<const MSG*>(lparam))) {
+    // WM_GETDLGCODE's LPARAM, when set, points to the message being dispatched.
+    if (message == WM_GETDLGCODE && lparam != 0 &&
+        IsFormNavigationKey(*reinterpret_cast<const MSG*>(lparam))) {  // NOLINT(performance-no-int-to-ptr)
       result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS);
     }
     return result;
   } catch (...) {
-    reinterpret_cast<Backend*>(backend)->ShowError(DescribeCurrentException());
+    // The subclass's reference data is the back end, as SetWindowSubclass was given it.
+    reinterpret_cast<Backend*>(backend)->ShowError(DescribeCurrentException());  // NOLINT(performance-no-int-to-ptr)
     return 0;
   }
 }
@@ -161,13 +166,13 @@ class MemoWindow final : public ChildWindow, public TextLogPeer {
     // does not grow with the log.
     const HWND edit = Handle();
     const auto before = static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
-    SendMessageW(edit, EM_SETSEL, before, before);
+    SendMessageW(edit, EM_SETSEL, before, static_cast<LPARAM>(before));
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
     const auto after = static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
     if (after == before + added.size()) return;
     // Take back a part line, so that the control still matches the lines.
     if (after > before) {
-      SendMessageW(edit, EM_SETSEL, before, after);
+      SendMessageW(edit, EM_SETSEL, before, static_cast<LPARAM>(after));
       SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
     }
     const std::size_t arrived = after > before ? after - before : 0;

@@ -232,6 +232,9 @@ LRESULT FormWindow::DefaultButtonId() const {
   return MAKELRESULT(GetDlgCtrlID(controls_[target]), DC_HASDEFID);
 }
 
+// A message's WPARAM and LPARAM carry its handles and pointers as integers, as
+// each message documents: taken back as what they are in the two handlers below.
+// NOLINTBEGIN(performance-no-int-to-ptr)
 bool FormWindow::Command(WPARAM wparam, LPARAM lparam) {
   const WORD code = HIWORD(wparam);
   HWND control = reinterpret_cast<HWND>(lparam);
@@ -320,4 +323,5 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(handle_, message, wparam, lparam);
 }
 
+// NOLINTEND(performance-no-int-to-ptr)
 }  // namespace gui::win32

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "gui/backends/win32/win32_user_data.h"
 #include "gui/core/backend.h"
 #include "gui/core/error.h"
 
@@ -22,11 +23,13 @@ template <class T>
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   T* self = nullptr;
   if (message == WM_NCCREATE) {
-    self = static_cast<T*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    // WM_NCCREATE's LPARAM is a pointer to the window's creation data.
+    const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);  // NOLINT(performance-no-int-to-ptr)
+    self = static_cast<T*>(creation->lpCreateParams);
+    SetUserData(window, self);
     if (self != nullptr) self->Attach(window);
   } else {
-    self = reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    self = UserData<T>(window);
   }
   if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
   // Taken first: a handler may end with `self` destroyed.
