@@ -58,13 +58,9 @@ HFONT FormWindow::Font() {
 
 void FormWindow::SetLayoutPixelsPerInch(int, int font_pixels_per_inch) {
   if (!font_ || font_outdated_ || font_->PixelsPerInch() != font_pixels_per_inch) {
-    auto font = std::make_unique<MessageFont>(font_pixels_per_inch);
-    for (const HWND control : controls_) {
-      if (IsWindow(control) && GetParent(control) == handle_) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
-      }
-    }
-    font_ = std::move(font);  // the old one only once no control uses it
+    // The controls keep the font they have until they take their new places.
+    if (!controls_font_ && !controls_.empty()) controls_font_ = std::move(font_);
+    font_ = std::make_unique<MessageFont>(font_pixels_per_inch);
     font_outdated_ = false;
   }
   if (picture_ && icons_pixels_per_inch_ != pixels_per_inch_) {
@@ -75,7 +71,17 @@ void FormWindow::SetLayoutPixelsPerInch(int, int font_pixels_per_inch) {
   }
 }
 
+// The new places first, then the new font, then each control's scroll place
+// as it was before either: in between, with the one and not the other, an
+// edit control clamps its first visible line to the lines it could show.
 void FormWindow::PlaceControls(std::span<const Bounds> bounds) {
+  std::vector<ChildWindow*> children;
+  for (const HWND control : controls_) {
+    if (ChildWindow* child = ChildWindow::FromHandle(handle_, control)) {
+      child->RememberScrollPlace();
+      children.push_back(child);
+    }
+  }
   const std::size_t count = std::min(bounds.size(), controls_.size());
   HDWP batch = BeginDeferWindowPos(static_cast<int>(count));
   for (std::size_t i = 0; batch != nullptr && i < count; ++i) {
@@ -85,6 +91,13 @@ void FormWindow::PlaceControls(std::span<const Bounds> bounds) {
     batch = DeferWindowPos(batch, control, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (batch == nullptr || !EndDeferWindowPos(batch)) Fail("cannot lay its controls out: DeferWindowPos failed");
+  if (controls_font_) {
+    for (ChildWindow* child : children) {
+      SendMessageW(child->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), TRUE);
+    }
+    controls_font_.reset();  // only once no control uses it
+  }
+  for (ChildWindow* child : children) child->RestoreScrollPlace();
 }
 
 void FormWindow::SetText(const std::string& text) {
@@ -282,6 +295,11 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_DPICHANGED: {
       pixels_per_inch_ = HIWORD(wparam);
+      // A minimised window has no frame to lay out for: laid out as it is restored.
+      if (IsIconic(handle_)) {
+        relayout_on_restore_ = true;
+        return 0;
+      }
       const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
       events_.PixelsPerInchChanged(pixels_per_inch_, {suggested.left, suggested.top, suggested.right - suggested.left,
                                                       suggested.bottom - suggested.top});
@@ -291,13 +309,23 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // A minimised window keeps its place for when it is restored.
       if (RECT frame{}; !IsIconic(handle_) && GetWindowRect(handle_, &frame)) {
         events_.PlaceChanged({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top});
+        // Restored after a change of text size or resolution: laid out again
+        // where it is now, for the frame it has now, as a text size change is.
+        if (relayout_on_restore_) {
+          relayout_on_restore_ = false;
+          events_.TextSizeChanged();
+        }
       }
       break;  // WM_MOVE and WM_SIZE come from the default handling
     case WM_SETTINGCHANGE:
       if (wparam == SPI_SETNONCLIENTMETRICS ||
           (lparam != 0 && lstrcmpiW(reinterpret_cast<const wchar_t*>(lparam), L"WindowMetrics") == 0)) {
         font_outdated_ = true;
-        events_.TextSizeChanged();
+        if (IsIconic(handle_)) {
+          relayout_on_restore_ = true;
+        } else {
+          events_.TextSizeChanged();
+        }
         return 0;
       }
       break;
