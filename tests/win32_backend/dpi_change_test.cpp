@@ -253,6 +253,19 @@ RECT WorkAreaOf(HWND window) {
   return monitor.rcWork;
 }
 
+// Where a window is restored to, minimised or not, in screen pixels (the
+// placement's are the work area's).
+POINT RestoredPlaceOf(HWND window) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(window, &placement);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  return {placement.rcNormalPosition.left + monitor.rcWork.left - monitor.rcMonitor.left,
+          placement.rcNormalPosition.top + monitor.rcWork.top - monitor.rcMonitor.top};
+}
+
 // A control's place on its parent's client area.
 RECT BoundsOnParent(HWND control) {
   RECT r{};
@@ -557,10 +570,8 @@ TEST(ScreenDpiTextSize, AChangeWhileMinimisedIsLaidOutOnRestore) {
       EXPECT_EQ(form.Top(), restored.top) << "Top while minimised: the restored place";
 
       ScopedMessageFont font;
-      int layout = 144;
       if (c.change == Change::kTextSize) {
         ASSERT_TRUE(font.Set(MulDiv(-16, dpi, 96)));
-        layout = LayoutForTheText(main, MessageFontHeight());
       } else {
         // Suggested for the restored frame, as Windows would for a move to another monitor.
         RECT suggested{restored.left, restored.top, restored.left + Scaled(450, 144) + thickness.cx,
@@ -568,13 +579,16 @@ TEST(ScreenDpiTextSize, AChangeWhileMinimisedIsLaidOutOnRestore) {
         SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
       }
       Pump();
-      EXPECT_EQ(form.Left(), restored.left) << "Left after the change, while minimised";
-      EXPECT_EQ(form.Top(), restored.top) << "Top after the change, while minimised";
+      // Moved inside the work area, where the larger layout needs it, or not moved at all.
+      const POINT restored_to = RestoredPlaceOf(main);
+      EXPECT_EQ(form.Left(), restored_to.x) << "Left after the change, while minimised: the restored place";
+      EXPECT_EQ(form.Top(), restored_to.y) << "Top after the change, while minimised: the restored place";
 
       // What the taskbar entry sends.
       SendMessageW(f.backend->ApplicationHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
       Pump();
       ASSERT_FALSE(IsIconic(main)) << "the window was not restored";
+      const int layout = c.change == Change::kTextSize ? LayoutForTheText(main, MessageFontHeight()) : 144;
       RECT client{}, frame{};
       GetClientRect(main, &client);
       GetWindowRect(main, &frame);
