@@ -354,7 +354,8 @@ TEST(FormParser, TakesEveryPictureWithinItsLimitAndNamesTheLimitPassed) {
   };
   const Case cases[] = {
       {"1024 x 1364, 4,190,262 bytes", picture(1024, 1364, 54, 54 + 3072 * 1364), ""},
-      {"1024 x 1365 in exactly 4 MiB", picture(1024, 1365, static_cast<std::uint32_t>(kLimit - 3072 * 1365), kLimit), ""},
+      {"1024 x 1365 in exactly 4 MiB", picture(1024, 1365, static_cast<std::uint32_t>(kLimit - 3072 * 1365), kLimit),
+       ""},
       {"a row of 1,398,082 pixels", picture(1398082, 1, 54, 54 + 4194248), ""},
       {"1024 x 1366 in 4 MiB, one row over", picture(1024, 1366, 54, kLimit),
        "a picture of 1024 x 1366 pixels needs 4196406 bytes, more than the 4194304" + over},
@@ -363,8 +364,7 @@ TEST(FormParser, TakesEveryPictureWithinItsLimitAndNamesTheLimitPassed) {
       {"a row of 1,398,083 pixels, padded one over", picture(1398083, 1, 54, kLimit),
        "a picture of 1398083 x 1 pixels needs 4194306 bytes, more than the 4194304" + over},
       {"the largest size a header gives", picture(0x7FFFFFFF, std::numeric_limits<std::int32_t>::min(), 54, 4096),
-       "a picture of 2147483647 x 2147483648 pixels needs 13835058055282163766 bytes, more than the 4194304" +
-           over},
+       "a picture of 2147483647 x 2147483648 pixels needs 13835058055282163766 bytes, more than the 4194304" + over},
       {"no rows", picture(16, 0, 54, 54), "a picture of 16 x 0 pixels: its width and height must be at least 1"},
   };
   for (const Case& c : cases) {

@@ -59,7 +59,8 @@ LogState LogStateOf(HWND log) {
   return state;
 }
 
-LONG AverageCharacterWidthIn(HWND control) {
+// The metrics of the font `control` draws its text in.
+TEXTMETRICW FontMetricsOf(HWND control) {
   const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
   const HDC dc = GetDC(control);
   const HGDIOBJ old = SelectObject(dc, font);
@@ -67,7 +68,7 @@ LONG AverageCharacterWidthIn(HWND control) {
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
   ReleaseDC(control, dc);
-  return metrics.tmAveCharWidth;
+  return metrics;
 }
 
 // Where the person left the log: scrolled part way, or at its end, where an
@@ -106,7 +107,7 @@ void ExpectTheLogAsLeft(HWND log, const LogState& before, LRESULT column_before,
   SendMessageW(log, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
   const LRESULT line_start = SendMessageW(log, EM_LINEINDEX, before.first_visible_line, 0);
   const auto x = static_cast<short>(LOWORD(SendMessageW(log, EM_POSFROMCHAR, line_start + column_before, 0)));
-  EXPECT_LE(std::abs(x - text.left), 2 * AverageCharacterWidthIn(log))
+  EXPECT_LE(std::abs(x - text.left), 2 * FontMetricsOf(log).tmAveCharWidth)
       << "the log's place to the side: column " << column_before << " is " << x - text.left
       << " pixels from its left edge" << at;
 }
@@ -274,6 +275,28 @@ RECT BoundsOnParent(HWND control) {
   return r;
 }
 
+// Every control of the main window inside its client area `client`, and
+// each laid out at `pixels_per_inch`, or narrower where fitted to a client
+// too small for that.
+enum class Fit { kFull, kFitted };
+void ExpectEveryControlInside(const TFormMain& form, const RECT& client, int pixels_per_inch, Fit fit) {
+  for (const TControl* control :
+       {static_cast<const TControl*>(form.BtnTest), static_cast<const TControl*>(form.mLogger),
+        static_cast<const TControl*>(form.LabelCopyright)}) {
+    SCOPED_TRACE(control->Name());
+    const RECT r = BoundsOnParent(MainFormFixture::Handle(*control));
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+        << "outside the client area: " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    const LONG full_width = Scaled(control->Width(), pixels_per_inch);
+    if (fit == Fit::kFitted) {
+      EXPECT_LT(r.right - r.left, full_width) << "not fitted to the client";
+    } else {
+      EXPECT_EQ(r.right - r.left, full_width) << "width at " << pixels_per_inch;
+      EXPECT_EQ(r.bottom - r.top, Scaled(control->Height(), pixels_per_inch)) << "height at " << pixels_per_inch;
+    }
+  }
+}
+
 // Windows' contract for a per-monitor aware window: WM_DPICHANGED's
 // suggestion taken exactly, in one move, after the window was moved by
 // someone else (the form's place follows the window, so nothing moves it
@@ -341,20 +364,7 @@ TEST(DpiSuggestion, TakenExactlyInOneMoveWithTheControlsInsideTheClient) {
         EXPECT_EQ(client.right, Scaled(450, dpi));
         EXPECT_EQ(client.bottom, Scaled(300, dpi));
       }
-      for (const TControl* control :
-           {static_cast<const TControl*>(form.BtnTest), static_cast<const TControl*>(form.mLogger),
-            static_cast<const TControl*>(form.LabelCopyright)}) {
-        SCOPED_TRACE(control->Name());
-        const RECT r = BoundsOnParent(MainFormFixture::Handle(*control));
-        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-            << "outside the client area: " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
-        const LONG full_width = Scaled(control->Width(), dpi);
-        if (c.suggestion == Suggestion::kTooSmall) {
-          EXPECT_LT(r.right - r.left, full_width) << "not fitted to the client";
-        } else {
-          EXPECT_EQ(r.right - r.left, full_width);
-        }
-      }
+      ExpectEveryControlInside(form, client, dpi, c.suggestion == Suggestion::kTooSmall ? Fit::kFitted : Fit::kFull);
       // The icons follow the screen, not the fitted layout.
       const SIZE small_icon = IconSize(main, ICON_SMALL);
       EXPECT_EQ(small_icon.cx, SmallIconSizeFor(dpi)) << "small icon";
@@ -437,18 +447,6 @@ LONG MessageFontHeight() {
   return metrics.lfMessageFont.lfHeight;
 }
 
-// The height of the text `control` draws, in its own font.
-LONG TextHeightIn(HWND control) {
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-  const HDC dc = GetDC(control);
-  const HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return metrics.tmHeight;
-}
-
 // The window laid out for the message font of `message_height` (lfHeight) on
 // this screen, by the rule a dialog's units follow, fitted to the work area.
 int LayoutForTheText(HWND main, LONG message_height) {
@@ -487,7 +485,7 @@ void ExpectLaidOutForTheText(TFormMain& form, HWND main, LONG message_height, co
     EXPECT_NEAR(FontHeightOf(control), MulDiv(message_height, font_dpi, dpi), 1) << name << " font";
     RECT inside{};
     GetClientRect(control, &inside);
-    EXPECT_LE(TextHeightIn(control), inside.bottom - shown.inner) << name << ": its text is taller than it";
+    EXPECT_LE(FontMetricsOf(control).tmHeight, inside.bottom - shown.inner) << name << ": its text is taller than it";
   }
 }
 
@@ -596,16 +594,7 @@ TEST(ScreenDpiTextSize, AChangeWhileMinimisedIsLaidOutOnRestore) {
       EXPECT_EQ(client.bottom, Scaled(300, layout)) << "client height";
       EXPECT_EQ(form.Left(), frame.left) << "the form's place is the window's";
       EXPECT_EQ(form.Top(), frame.top);
-      for (const TControl* control :
-           {static_cast<const TControl*>(form.BtnTest), static_cast<const TControl*>(form.mLogger),
-            static_cast<const TControl*>(form.LabelCopyright)}) {
-        SCOPED_TRACE(control->Name());
-        const RECT r = BoundsOnParent(MainFormFixture::Handle(*control));
-        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-            << "outside the client area: " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
-        EXPECT_EQ(r.right - r.left, Scaled(control->Width(), layout)) << "laid out for the restored frame";
-        EXPECT_EQ(r.bottom - r.top, Scaled(control->Height(), layout));
-      }
+      ExpectEveryControlInside(form, client, layout, Fit::kFull);
       ExpectTheLogAsLeft(log, log_before, column_before, " after the restore");
     });
   }
