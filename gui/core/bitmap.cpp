@@ -17,8 +17,8 @@ constexpr std::size_t kInfoHeaderSize = 40;
 
 Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   auto fail = [](const std::string& what) { throw Error("BMP: " + what); };
-  const std::string over_the_limit =
-      " bytes, more than the " + std::to_string(kMaxBmpBytes) + " (4 MiB) a picture may take";
+  static_assert(kMaxBmpBytes == 4194304, "the limit as the messages name it");
+  constexpr const char* over_the_limit = " bytes, more than the 4194304 (4 MiB) a picture may take";
   if (file.size() > kMaxBmpBytes) fail("the picture has " + std::to_string(file.size()) + over_the_limit);
   if (file.size() < kFileHeaderSize + kInfoHeaderSize) fail("file too short for its headers");
   if (file[0] != 'B' || file[1] != 'M') fail("missing the \"BM\" signature");
@@ -33,8 +33,7 @@ Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   if (ReadU16(file, 28) != 24) fail("only 24 bits per pixel are supported, not " + std::to_string(ReadU16(file, 28)));
   if (ReadU32(file, 30) != 0) fail("only uncompressed pictures are supported");
   if (width <= 0 || raw_height == 0) {
-    fail("a picture of " + std::to_string(width) + " x " + std::to_string(raw_height) +
-         " pixels: its width and height must be at least 1");
+    fail("a picture of " + std::to_string(width) + " x " + std::to_string(raw_height) + " pixels has none");
   }
   const bool bottom_up = raw_height > 0;
   // In 64 bits, so that no size a header may give overflows: at most 2^31 rows of 2^33 bytes.

@@ -365,7 +365,7 @@ TEST(FormParser, TakesEveryPictureWithinItsLimitAndNamesTheLimitPassed) {
        "a picture of 1398083 x 1 pixels needs 4194306 bytes, more than the 4194304" + over},
       {"the largest size a header gives", picture(0x7FFFFFFF, std::numeric_limits<std::int32_t>::min(), 54, 4096),
        "a picture of 2147483647 x 2147483648 pixels needs 13835058055282163766 bytes, more than the 4194304" + over},
-      {"no rows", picture(16, 0, 54, 54), "a picture of 16 x 0 pixels: its width and height must be at least 1"},
+      {"no rows", picture(16, 0, 54, 54), "a picture of 16 x 0 pixels has none"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
+#include <climits>
 #include <cstddef>
-#include <optional>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -201,38 +201,42 @@ class MemoWindow final : public ChildWindow, public TextLogPeer {
   // The place the person left, or, not scrolled since, the one last put
   // back: measured again it would creep by the rounding of every change.
   void RememberScrollPlace() override {
-    const auto line = static_cast<int>(SendMessageW(Handle(), EM_GETFIRSTVISIBLELINE, 0, 0));
-    const std::optional<int> line_start = XOf(LineStart(line));
-    if (restored_ && restored_->place.line == line && restored_->line_start == line_start) {
-      kept_place_ = restored_->place;
-    } else {
-      kept_place_ = MemoPlace{line, FirstVisibleColumn(line)};
-    }
-  }
-
-  // The first visible line again, and then its first visible character at
-  // the left edge, whole, as near as EM_LINESCROLL's steps go: a step is
-  // about the font's average character, measured by the first one taken.
-  void RestoreScrollPlace() override {
-    if (!kept_place_) return;
     const HWND edit = Handle();
     const auto line = static_cast<int>(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
-    SendMessageW(edit, EM_LINESCROLL, 0, kept_place_->line - line);
-    const std::size_t kept = LineStart(kept_place_->line) + static_cast<std::size_t>(kept_place_->column);
-    int step = AverageCharacterWidth();
-    std::optional<int> right_of_edge = XOf(kept);
-    for (int tries = 0; right_of_edge && tries < 3; ++tries) {
-      // Rounded down: the character whole at the edge, not cut.
-      const int steps = *right_of_edge >= 0 ? *right_of_edge / step : -((step - 1 - *right_of_edge) / step);
-      if (steps == 0) break;
-      SendMessageW(edit, EM_LINESCROLL, static_cast<WPARAM>(steps), 0);
-      const std::optional<int> now = XOf(kept);
-      if (!now || *now == *right_of_edge) break;  // at the end of the scroll
-      step = std::max(1, (*right_of_edge - *now) / steps);
-      right_of_edge = now;
+    const std::size_t start = LineStart(line);
+    if (restored_.line == line && restored_.line_x == XOf(start)) {
+      kept_ = restored_;
+      return;
     }
-    restored_ = Restored{*kept_place_, XOf(LineStart(kept_place_->line))};
-    kept_place_.reset();
+    // The character at the left edge: EM_CHARFROMPOS gives the low 16 bits
+    // of its index, enough within its line.
+    RECT text{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    const LRESULT at = SendMessageW(edit, EM_CHARFROMPOS, 0, MAKELPARAM(text.left, text.top));
+    kept_ = {line, static_cast<int>((LOWORD(at) - start) & 0xFFFF), 0};
+  }
+
+  // The first visible line again, and then its character at the left edge,
+  // whole, as near as EM_LINESCROLL's steps to the side go (about the
+  // font's average character: one step measures it).
+  void RestoreScrollPlace() override {
+    if (kept_.line < 0) return;
+    const HWND edit = Handle();
+    SendMessageW(edit, EM_LINESCROLL, 0, kept_.line - SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const std::size_t start = LineStart(kept_.line);
+    const std::size_t kept = start + static_cast<std::size_t>(kept_.column);
+    if (const int before = XOf(kept); before != kNowhere && before != 0) {
+      SendMessageW(edit, EM_LINESCROLL, static_cast<WPARAM>(before > 0 ? 1 : -1), 0);
+      if (const int now = XOf(kept); now != kNowhere && now != before) {
+        const int step = std::abs(now - before);
+        // Rounded down: the character whole at the edge, not cut.
+        const int steps = now >= 0 ? now / step : -((step - 1 - now) / step);
+        SendMessageW(edit, EM_LINESCROLL, static_cast<WPARAM>(steps), 0);
+      }
+    }
+    restored_ = kept_;
+    restored_.line_x = XOf(start);
+    kept_.line = -1;
   }
 
   // A read-only edit control asks for static colours; a log still reads as a window.
@@ -245,54 +249,26 @@ class MemoWindow final : public ChildWindow, public TextLogPeer {
 
  private:
   struct MemoPlace {
-    int line;    // the first visible one
-    int column;  // the first character of that line not scrolled off to the left
+    int line = -1;   // the first visible one; -1 for none
+    int column = 0;  // its character at the left edge
+    int line_x = 0;  // XOf its start, once put back
   };
+  static constexpr int kNowhere = INT_MIN;
   std::size_t LineStart(int line) const {
     return static_cast<std::size_t>(SendMessageW(Handle(), EM_LINEINDEX, static_cast<WPARAM>(line), 0));
   }
   // How far right of the text's left edge the character at `index` starts;
-  // nothing for the end of the text.
-  std::optional<int> XOf(std::size_t index) const {
+  // kNowhere for the end of the text.
+  int XOf(std::size_t index) const {
     RECT text{};
     SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
     const LRESULT at = SendMessageW(Handle(), EM_POSFROMCHAR, index, 0);
-    if (at == -1) return std::nullopt;
-    return static_cast<short>(LOWORD(at)) - text.left;
+    return at == -1 ? kNowhere : static_cast<short>(LOWORD(at)) - text.left;
   }
-  int FirstVisibleColumn(int line) const {
-    const std::size_t start = LineStart(line);
-    int low = 0;
-    auto high = static_cast<int>(SendMessageW(Handle(), EM_LINELENGTH, start, 0));
-    while (low < high) {
-      const int middle = low + (high - low) / 2;
-      const std::optional<int> x = XOf(start + static_cast<std::size_t>(middle));
-      if (!x || *x >= 0) {
-        high = middle;
-      } else {
-        low = middle + 1;
-      }
-    }
-    return low;
-  }
-  int AverageCharacterWidth() const {
-    const HDC dc = GetDC(Handle());
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(Handle(), dc);
-    return std::max(1, static_cast<int>(metrics.tmAveCharWidth));
-  }
-
-  struct Restored {
-    MemoPlace place;
-    std::optional<int> line_start;  // XOf the first visible line's start, just after
-  };
 
   bool read_only_;
-  std::optional<MemoPlace> kept_place_;
-  std::optional<Restored> restored_;
+  MemoPlace kept_;
+  MemoPlace restored_;
 };
 
 }  // namespace

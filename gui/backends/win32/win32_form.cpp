@@ -56,11 +56,22 @@ HFONT FormWindow::Font() {
   return font_->Handle();
 }
 
+// Each control's scroll place is kept from before the new font and its new
+// place (PlaceControls, which always follows) to after both: in between, with
+// the one and not the other, an edit control clamps its first visible line
+// to the lines it could show.
 void FormWindow::SetLayoutPixelsPerInch(int, int font_pixels_per_inch) {
+  for (const HWND control : controls_) {
+    if (ChildWindow* child = ChildWindow::FromHandle(handle_, control)) child->RememberScrollPlace();
+  }
   if (!font_ || font_outdated_ || font_->PixelsPerInch() != font_pixels_per_inch) {
-    // The controls keep the font they have until they take their new places.
-    if (!controls_font_ && !controls_.empty()) controls_font_ = std::move(font_);
-    font_ = std::make_unique<MessageFont>(font_pixels_per_inch);
+    auto font = std::make_unique<MessageFont>(font_pixels_per_inch);
+    for (const HWND control : controls_) {
+      if (IsWindow(control) && GetParent(control) == handle_) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font->Handle()), TRUE);
+      }
+    }
+    font_ = std::move(font);  // the old one only once no control uses it
     font_outdated_ = false;
   }
   if (picture_ && icons_pixels_per_inch_ != pixels_per_inch_) {
@@ -71,17 +82,7 @@ void FormWindow::SetLayoutPixelsPerInch(int, int font_pixels_per_inch) {
   }
 }
 
-// The new places first, then the new font, then each control's scroll place
-// as it was before either: in between, with the one and not the other, an
-// edit control clamps its first visible line to the lines it could show.
 void FormWindow::PlaceControls(std::span<const Bounds> bounds) {
-  std::vector<ChildWindow*> children;
-  for (const HWND control : controls_) {
-    if (ChildWindow* child = ChildWindow::FromHandle(handle_, control)) {
-      child->RememberScrollPlace();
-      children.push_back(child);
-    }
-  }
   const std::size_t count = std::min(bounds.size(), controls_.size());
   HDWP batch = BeginDeferWindowPos(static_cast<int>(count));
   for (std::size_t i = 0; batch != nullptr && i < count; ++i) {
@@ -91,13 +92,9 @@ void FormWindow::PlaceControls(std::span<const Bounds> bounds) {
     batch = DeferWindowPos(batch, control, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (batch == nullptr || !EndDeferWindowPos(batch)) Fail("cannot lay its controls out: DeferWindowPos failed");
-  if (controls_font_) {
-    for (ChildWindow* child : children) {
-      SendMessageW(child->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_->Handle()), TRUE);
-    }
-    controls_font_.reset();  // only once no control uses it
+  for (const HWND control : controls_) {
+    if (ChildWindow* child = ChildWindow::FromHandle(handle_, control)) child->RestoreScrollPlace();
   }
-  for (ChildWindow* child : children) child->RestoreScrollPlace();
 }
 
 void FormWindow::SetText(const std::string& text) {

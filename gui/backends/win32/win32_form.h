@@ -39,8 +39,8 @@ class FormWindow final : public FormPeer {
   void SetFrameBounds(const Bounds& frame) override;
   // The controls' font, and the window's icons for the screen it is on.
   void SetLayoutPixelsPerInch(int layout_pixels_per_inch, int font_pixels_per_inch) override;
-  // In one DeferWindowPos batch; the controls take a new font after it,
-  // keeping their scroll places.
+  // In one DeferWindowPos batch; the controls' scroll places as they were
+  // before SetLayoutPixelsPerInch.
   void PlaceControls(std::span<const Bounds> bounds) override;
   // The controls' windows, made in win32_controls.cpp.
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override;
@@ -85,8 +85,6 @@ class FormWindow final : public FormPeer {
   // The screen's, from the window system: at first, then from WM_DPICHANGED.
   int pixels_per_inch_ = 96;
   std::unique_ptr<MessageFont> font_;
-  // The controls' font while they wait for font_, made since: until PlaceControls.
-  std::unique_ptr<MessageFont> controls_font_;
   bool font_outdated_ = false;  // the system's message font changed since it was made
   // The text size or the resolution changed while the window was minimised.
   bool relayout_on_restore_ = false;
