@@ -23,8 +23,8 @@ constexpr std::size_t kMaxBmpBytes = std::size_t{4} << 20;
 
 // Reads a whole BMP file image: 24 bits per pixel, uncompressed, either row
 // order, at most kMaxBmpBytes (the file and the size its header gives alike),
-// its pixels ending where the file does (no
-// bytes after them). Throws Error naming what is wrong.
+// its pixels ending where the file does (no bytes after them). Throws Error
+// naming what is wrong, and the limit passed.
 Bitmap ReadBmp(std::span<const std::uint8_t> file);
 
 }  // namespace gui
