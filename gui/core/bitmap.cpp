@@ -12,16 +12,14 @@ using stream::ReadU32;
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
-constexpr int kMaxSide = 1024;  // far beyond any icon; bounds the memory a picture may take
 
 }  // namespace
 
 Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   auto fail = [](const std::string& what) { throw Error("BMP: " + what); };
-  if (file.size() > kMaxBmpBytes) {
-    fail("the picture has " + std::to_string(file.size()) + " bytes, more than the " + std::to_string(kMaxBmpBytes) +
-         " a picture may take");
-  }
+  static_assert(kMaxBmpBytes == 4194304, "the limit as the messages name it");
+  constexpr const char* over_the_limit = " bytes, more than the 4194304 (4 MiB) a picture may take";
+  if (file.size() > kMaxBmpBytes) fail("the picture has " + std::to_string(file.size()) + over_the_limit);
   if (file.size() < kFileHeaderSize + kInfoHeaderSize) fail("file too short for its headers");
   if (file[0] != 'B' || file[1] != 'M') fail("missing the \"BM\" signature");
   if (ReadU32(file, 2) != file.size()) {
@@ -34,12 +32,20 @@ Bitmap ReadBmp(std::span<const std::uint8_t> file) {
   if (ReadU16(file, 26) != 1) fail("plane count must be 1");
   if (ReadU16(file, 28) != 24) fail("only 24 bits per pixel are supported, not " + std::to_string(ReadU16(file, 28)));
   if (ReadU32(file, 30) != 0) fail("only uncompressed pictures are supported");
-  if (width <= 0 || width > kMaxSide || raw_height == 0 || raw_height < -kMaxSide || raw_height > kMaxSide) {
-    fail("unsupported size " + std::to_string(width) + " x " + std::to_string(raw_height));
+  if (width <= 0 || raw_height == 0) {
+    fail("a picture of " + std::to_string(width) + " x " + std::to_string(raw_height) + " pixels has none");
   }
   const bool bottom_up = raw_height > 0;
-  const int height = bottom_up ? raw_height : -raw_height;
-  const std::size_t row_bytes = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+  // In 64 bits, so that no size a header may give overflows: at most 2^31 rows of 2^33 bytes.
+  const std::uint64_t height64 = bottom_up ? std::uint64_t(raw_height) : std::uint64_t(-std::int64_t{raw_height});
+  const std::uint64_t row_bytes64 = (std::uint64_t(width) * 3 + 3) / 4 * 4;
+  if (const std::uint64_t needs = kFileHeaderSize + kInfoHeaderSize + row_bytes64 * height64; needs > kMaxBmpBytes) {
+    fail("a picture of " + std::to_string(width) + " x " + std::to_string(height64) + " pixels needs " +
+         std::to_string(needs) + over_the_limit);
+  }
+  // Within kMaxBmpBytes: neither overflows an int, nor does 4 bytes a pixel.
+  const auto height = static_cast<int>(height64);
+  const auto row_bytes = static_cast<std::size_t>(row_bytes64);
   if (pixels_at < kFileHeaderSize + kInfoHeaderSize || pixels_at > file.size() ||
       file.size() - pixels_at < row_bytes * height) {
     fail("pixel data lies outside the file");

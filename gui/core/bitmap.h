@@ -15,14 +15,16 @@ struct Bitmap {
   std::vector<std::uint8_t> bgr;
 };
 
-// The most bytes a picture may take: room for the largest picture read
-// (1024 x 1024 pixels) and its headers; bounds what a form may make the
-// compiler and the program read.
+// The most bytes a picture may take, its headers included, and so its
+// pixels: any width and height whose rows (3 bytes a pixel, each row padded
+// to 4) fit, 1024 x 1365 or 2048 x 682, at most 1,398,082 pixels in all.
+// Bounds what a form may make the compiler and the program read and hold.
 constexpr std::size_t kMaxBmpBytes = std::size_t{4} << 20;
 
 // Reads a whole BMP file image: 24 bits per pixel, uncompressed, either row
-// order, at most kMaxBmpBytes, its pixels ending where the file does (no
-// bytes after them). Throws Error naming what is wrong.
+// order, at most kMaxBmpBytes (the file and the size its header gives alike),
+// its pixels ending where the file does (no bytes after them). Throws Error
+// naming what is wrong, and the limit passed.
 Bitmap ReadBmp(std::span<const std::uint8_t> file);
 
 }  // namespace gui

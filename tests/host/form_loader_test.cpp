@@ -377,7 +377,8 @@ std::vector<Fault> SemanticFaults() {
        "property 'Icon.Data' of 'FormMain': icon: BMP: file size field says 1000, the data has 49206"},
       {"icon of an absurd size", icon([](Bytes& d) { PutU32(d, 4 + 18, 0x7FFFFFFF); }),
        AtValue("FormMain", "Icon.Data"),
-       "property 'Icon.Data' of 'FormMain': icon: BMP: unsupported size 2147483647 x 128"},
+       "property 'Icon.Data' of 'FormMain': icon: BMP: a picture of 2147483647 x 128 pixels needs 824633720886 "
+       "bytes, more than the 4194304 (4 MiB) a picture may take"},
   };
 }
 

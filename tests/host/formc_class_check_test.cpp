@@ -62,6 +62,9 @@ TEST(FormcClassCheck, StopsAtTheFirstFaultAgainstTheLibrarysClassesWithItsPlace)
       {"ActiveControl = Btn", "ActiveControl = Bt",
        "t.form:3:19: property 'ActiveControl' of 'Main': no component named 'Bt'"},
       {"Note: TLabel", "Btn: TLabel", "t.form:9:10: a second component named 'Btn'"},
+      {"Note: TLabel", "Main: TLabel", "t.form:9:10: a second component named 'Main'"},
+      {"    OnClick = BtnClick\n", "    object Inner: TLabel\n    end\n",
+       "t.form:7:12: controls inside 'Btn' are not supported"},
       {"Main: TMainForm", "Main: TButton",
        "t.form:1:8: a form's class is the program's own form class, not the library's TButton"},
   };

@@ -325,6 +325,67 @@ TEST(FormParser, RefusesAPictureOverItsLimitOrLongerThanItsPixels) {
   }
 }
 
+// One picture limit, 4 MiB with the headers, and so any width and height
+// whose pixels fit in it: a tall picture and one of exactly 4 MiB are
+// compiled; a header whose size needs more is refused naming the size, the
+// bytes it needs and the limit, however large the size it gives.
+TEST(FormParser, TakesEveryPictureWithinItsLimitAndNamesTheLimitPassed) {
+  const ScratchFolder scratch("formc_test_picture_size");
+  const fs::path& dir = scratch.path();
+  // A picture of `width` x `height` pixels (negative: top row first) whose
+  // pixels start at `pixels_at` and end the file.
+  auto picture = [](std::int32_t width, std::int32_t height, std::uint32_t pixels_at, std::size_t file_size) {
+    Bytes bmp(file_size, 0x5A);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    PutU32(bmp, 2, static_cast<std::uint32_t>(file_size));
+    PutU32(bmp, 10, pixels_at);
+    PutU32(bmp, 14, 40);
+    PutU32(bmp, 18, static_cast<std::uint32_t>(width));
+    PutU32(bmp, 22, static_cast<std::uint32_t>(height));
+    bmp[26] = 1;
+    bmp[27] = 0;
+    bmp[28] = 24;
+    bmp[29] = 0;
+    PutU32(bmp, 30, 0);
+    return bmp;
+  };
+  constexpr std::size_t kLimit = std::size_t{4} << 20;
+  const std::string over = " (4 MiB) a picture may take";
+  struct Case {
+    const char* name;
+    Bytes bmp;
+    std::string message;  // empty: compiled
+  };
+  const Case cases[] = {
+      {"1024 x 1364, 4,190,262 bytes", picture(1024, 1364, 54, 54 + 3072 * 1364), ""},
+      {"1024 x 1365 in exactly 4 MiB", picture(1024, 1365, static_cast<std::uint32_t>(kLimit - 3072 * 1365), kLimit),
+       ""},
+      {"a row of 1,398,082 pixels", picture(1398082, 1, 54, 54 + 4194248), ""},
+      {"1024 x 1366 in 4 MiB, one row over", picture(1024, 1366, 54, kLimit),
+       "a picture of 1024 x 1366 pixels needs 4196406 bytes, more than the 4194304" + over},
+      {"1024 x 1366 top row first", picture(1024, -1366, 54, kLimit),
+       "a picture of 1024 x 1366 pixels needs 4196406 bytes, more than the 4194304" + over},
+      {"a row of 1,398,083 pixels, padded one over", picture(1398083, 1, 54, kLimit),
+       "a picture of 1398083 x 1 pixels needs 4194306 bytes, more than the 4194304" + over},
+      {"the largest size a header gives", picture(0x7FFFFFFF, std::numeric_limits<std::int32_t>::min(), 54, 4096),
+       "a picture of 2147483647 x 2147483648 pixels needs 13835058055282163766 bytes, more than the 4194304" + over},
+      {"no rows", picture(16, 0, 54, 54), "a picture of 16 x 0 pixels has none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir / "p.bmp", c.bmp);
+    try {
+      const StoredObject root = formc::ParseForm("object A: TA\n  Icon.Data = bitmap 'p.bmp'\nend\n", "t.form", dir);
+      EXPECT_TRUE(c.message.empty()) << "compiled, not refused with: " << c.message;
+      ASSERT_EQ(root.properties.size(), 1u);
+      EXPECT_EQ(root.properties[0].value.bytes.size(), c.bmp.size() + 4) << "the picture stored whole";
+    } catch (const formc::ParseError& e) {
+      EXPECT_EQ(e.what(), "t.form:2:15: picture '" + (dir / "p.bmp").string() + "' cannot be shown: BMP: " + c.message);
+    }
+  }
+}
+
 // A description may store no more than a stream may hold: the most
 // pictures that fit are compiled, one more is refused at its property.
 TEST(FormParser, RefusesAStoredFormOverItsLimitAtThePlaceItPassesIt) {

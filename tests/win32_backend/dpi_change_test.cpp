@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,14 +59,57 @@ LogState LogStateOf(HWND log) {
   return state;
 }
 
-// A log worth keeping: enough lines to scroll, scrolled part way, a
-// selection, the focus in it. Its state then.
-LogState FillScrollAndSelect(TFormMain& form, HWND log) {
-  for (int i = 0; i < 60; ++i) form.mLogger->Lines().Add("line " + std::to_string(i));
+// The metrics of the font `control` draws its text in.
+TEXTMETRICW FontMetricsOf(HWND control) {
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return metrics;
+}
+
+// Where the person left the log: scrolled part way, or at its end, where an
+// edit control clamps its first visible line as soon as it could show more.
+enum class LogPlace { kMiddle, kEnd };
+const char* NameOf(LogPlace place) { return place == LogPlace::kEnd ? "the log at its end" : "the log part way"; }
+
+// The first column the log shows, counted in characters of its first visible line.
+LRESULT FirstVisibleColumn(HWND log) {
+  RECT text{};
+  SendMessageW(log, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+  const LRESULT at = SendMessageW(log, EM_CHARFROMPOS, 0, MAKELPARAM(text.left + 1, text.top + 1));
+  return LOWORD(at) - SendMessageW(log, EM_LINEINDEX, SendMessageW(log, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+// A log worth keeping: 43 long lines, more than it shows, scrolled down to
+// `place` and to the side, a selection, the focus in it. Its state then.
+LogState FillScrollAndSelect(TFormMain& form, HWND log, LogPlace place = LogPlace::kMiddle) {
+  const std::string kLetters = "the quick brown fox jumps over the lazy dog ";
+  for (int i = 0; i < 43; ++i)
+    form.mLogger->Lines().Add("line " + std::to_string(i) + " " + kLetters + kLetters + kLetters);
   SetFocus(log);
   SendMessageW(log, EM_SETSEL, 20, 35);
-  SendMessageW(log, EM_LINESCROLL, 0, 25);
+  SendMessageW(log, EM_LINESCROLL, 12, place == LogPlace::kEnd ? 1000 : 15);
+  EXPECT_GT(FirstVisibleColumn(log), 0) << "the log did not scroll to the side";
   return LogStateOf(log);
+}
+
+// The log as the person left it: its text, first visible line and
+// selection, and its first visible column at the left edge, as near as an
+// edit control scrolls to the side: by steps of its font's average character.
+void ExpectTheLogAsLeft(HWND log, const LogState& before, LRESULT column_before, const std::string& at) {
+  EXPECT_EQ(LogStateOf(log).first_visible_line, before.first_visible_line) << "the log's first visible line" << at;
+  EXPECT_TRUE(LogStateOf(log) == before) << "the log's text, scroll position or selection changed" << at;
+  RECT text{};
+  SendMessageW(log, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+  const LRESULT line_start = SendMessageW(log, EM_LINEINDEX, before.first_visible_line, 0);
+  const auto x = static_cast<short>(LOWORD(SendMessageW(log, EM_POSFROMCHAR, line_start + column_before, 0)));
+  EXPECT_LE(std::abs(x - text.left), 2 * FontMetricsOf(log).tmAveCharWidth)
+      << "the log's place to the side: column " << column_before << " is " << x - text.left
+      << " pixels from its left edge" << at;
 }
 
 // What the frame adds to the client area.
@@ -84,7 +128,7 @@ std::vector<HWND> ZOrderOf(HWND window) {
   return order;
 }
 
-TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHad) {
+void ExpectLaidOutAgainOverEachChange(LogPlace place) {
   const int start = StartPixelsPerInch();
   MainFormFixture f;
   TFormMain& form = *f.form;
@@ -103,14 +147,15 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
   const LONG font_at_start = FontHeightOf(log);
 
   f.ShowAndLook([&] {
-    const LogState log_before = FillScrollAndSelect(form, log);
+    const LogState log_before = FillScrollAndSelect(form, log, place);
+    const LRESULT column_before = FirstVisibleColumn(log);
     const std::vector<HWND> order_before = ZOrderOf(main);
     ASSERT_GT(log_before.first_visible_line, 0) << "the log did not scroll";
 
     // Suggested as Windows does: the client scaled, in the frame the window has.
     const SIZE thickness = FrameThicknessOf(main);
     int left = 10;
-    for (const int pixels_per_inch : {144, 120, 96, start}) {
+    for (const int pixels_per_inch : {144, 96, 144, 120, 96, start}) {
       const std::string at = " after a change to " + std::to_string(pixels_per_inch) + " from a start at " +
                              std::to_string(start) + " pixels per inch";
       RECT suggested{left, left + 10, left + Scaled(450, pixels_per_inch) + thickness.cx,
@@ -142,13 +187,20 @@ TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHa
       EXPECT_EQ(small_icon.cy, SmallIconSizeFor(pixels_per_inch)) << "small icon" << at;
       const SIZE big_icon = IconSize(main, ICON_BIG);
       EXPECT_EQ(big_icon.cx, big_icon_at_start.cx) << "big icon, the stored picture" << at;
-      EXPECT_TRUE(LogStateOf(log) == log_before) << "the log's text, scroll position or selection changed" << at;
+      ExpectTheLogAsLeft(log, log_before, column_before, at);
       EXPECT_EQ(GetFocus(), log) << "focus" << at;
       EXPECT_TRUE(ZOrderOf(main) == order_before) << "the controls' order" << at;
       left += 4;
     }
     EXPECT_EQ(FontHeightOf(log), font_at_start) << "back at the start, the font it started with";
   });
+}
+
+TEST(ScreenDpiChange, LaysTheWindowOutFromItsStoredLayoutAndKeepsWhatThePersonHad) {
+  for (const LogPlace place : {LogPlace::kMiddle, LogPlace::kEnd}) {
+    SCOPED_TRACE(NameOf(place));
+    ExpectLaidOutAgainOverEachChange(place);
+  }
 }
 
 // Watches the form window through a subclass: every move or size change asked
@@ -173,26 +225,26 @@ struct FrameWatch {
   }
 };
 
-// Moves `window` from another thread, as another program does; messages are
-// handled meanwhile, since the move is carried out in the window's thread.
-void MoveFromAnotherThread(HWND window, int left, int top) {
-  struct Move {
-    HWND window;
-    int left, top;
-  } move{window, left, top};
+// Runs `call` in another thread, as another program does; messages are
+// handled meanwhile, since what it asks of a window is carried out in the
+// window's thread. What `call` returned.
+bool FromAnotherThread(const std::function<bool()>& call) {
   const HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](void* parameter) -> DWORD {
-        const auto& m = *static_cast<Move*>(parameter);
-        return SetWindowPos(m.window, nullptr, m.left, m.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      },
-      &move, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
+      nullptr, 0, [](void* parameter) -> DWORD { return (*static_cast<const std::function<bool()>*>(parameter))(); },
+      const_cast<std::function<bool()>*>(&call), 0, nullptr);
+  EXPECT_NE(thread, nullptr);
+  if (thread == nullptr) return false;
   while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) Pump();
-  DWORD moved = 0;
-  GetExitCodeThread(thread, &moved);
+  DWORD done = 0;
+  GetExitCodeThread(thread, &done);
   CloseHandle(thread);
-  EXPECT_NE(moved, 0u) << "SetWindowPos from another thread failed";
+  return done != 0;
+}
+
+void MoveFromAnotherThread(HWND window, int left, int top) {
+  EXPECT_TRUE(FromAnotherThread([=] {
+    return SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+  })) << "SetWindowPos from another thread failed";
 }
 
 RECT WorkAreaOf(HWND window) {
@@ -202,12 +254,47 @@ RECT WorkAreaOf(HWND window) {
   return monitor.rcWork;
 }
 
+// Where a window is restored to, minimised or not, in screen pixels (the
+// placement's are the work area's).
+POINT RestoredPlaceOf(HWND window) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(window, &placement);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  return {placement.rcNormalPosition.left + monitor.rcWork.left - monitor.rcMonitor.left,
+          placement.rcNormalPosition.top + monitor.rcWork.top - monitor.rcMonitor.top};
+}
+
 // A control's place on its parent's client area.
 RECT BoundsOnParent(HWND control) {
   RECT r{};
   GetWindowRect(control, &r);
   MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
   return r;
+}
+
+// Every control of the main window inside its client area `client`, and
+// each laid out at `pixels_per_inch`, or narrower where fitted to a client
+// too small for that.
+enum class Fit { kFull, kFitted };
+void ExpectEveryControlInside(const TFormMain& form, const RECT& client, int pixels_per_inch, Fit fit) {
+  for (const TControl* control :
+       {static_cast<const TControl*>(form.BtnTest), static_cast<const TControl*>(form.mLogger),
+        static_cast<const TControl*>(form.LabelCopyright)}) {
+    SCOPED_TRACE(control->Name());
+    const RECT r = BoundsOnParent(MainFormFixture::Handle(*control));
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+        << "outside the client area: " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    const LONG full_width = Scaled(control->Width(), pixels_per_inch);
+    if (fit == Fit::kFitted) {
+      EXPECT_LT(r.right - r.left, full_width) << "not fitted to the client";
+    } else {
+      EXPECT_EQ(r.right - r.left, full_width) << "width at " << pixels_per_inch;
+      EXPECT_EQ(r.bottom - r.top, Scaled(control->Height(), pixels_per_inch)) << "height at " << pixels_per_inch;
+    }
+  }
 }
 
 // Windows' contract for a per-monitor aware window: WM_DPICHANGED's
@@ -277,20 +364,7 @@ TEST(DpiSuggestion, TakenExactlyInOneMoveWithTheControlsInsideTheClient) {
         EXPECT_EQ(client.right, Scaled(450, dpi));
         EXPECT_EQ(client.bottom, Scaled(300, dpi));
       }
-      for (const TControl* control :
-           {static_cast<const TControl*>(form.BtnTest), static_cast<const TControl*>(form.mLogger),
-            static_cast<const TControl*>(form.LabelCopyright)}) {
-        SCOPED_TRACE(control->Name());
-        const RECT r = BoundsOnParent(MainFormFixture::Handle(*control));
-        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
-            << "outside the client area: " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
-        const LONG full_width = Scaled(control->Width(), dpi);
-        if (c.suggestion == Suggestion::kTooSmall) {
-          EXPECT_LT(r.right - r.left, full_width) << "not fitted to the client";
-        } else {
-          EXPECT_EQ(r.right - r.left, full_width);
-        }
-      }
+      ExpectEveryControlInside(form, client, dpi, c.suggestion == Suggestion::kTooSmall ? Fit::kFitted : Fit::kFull);
       // The icons follow the screen, not the fitted layout.
       const SIZE small_icon = IconSize(main, ICON_SMALL);
       EXPECT_EQ(small_icon.cx, SmallIconSizeFor(dpi)) << "small icon";
@@ -373,29 +447,23 @@ LONG MessageFontHeight() {
   return metrics.lfMessageFont.lfHeight;
 }
 
-// The height of the text `control` draws, in its own font.
-LONG TextHeightIn(HWND control) {
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-  const HDC dc = GetDC(control);
-  const HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(control, dc);
-  return metrics.tmHeight;
-}
-
 // The window laid out for the message font of `message_height` (lfHeight) on
 // this screen, by the rule a dialog's units follow, fitted to the work area.
+int LayoutForTheText(HWND main, LONG message_height) {
+  const gui::TextDpi text = gui::TextPixelsPerInch(gui::ScreenDpi{StartPixelsPerInch()},
+                                                   message_height < 0 ? -message_height : message_height);
+  const RECT work = WorkAreaOf(main);
+  const SIZE thickness = FrameThicknessOf(main);
+  return gui::FittingPixelsPerInch({450, 300}, {thickness.cx, thickness.cy},
+                                   {work.right - work.left, work.bottom - work.top}, text.value);
+}
 void ExpectLaidOutForTheText(TFormMain& form, HWND main, LONG message_height, const std::string& at) {
   const int dpi = StartPixelsPerInch();
   const gui::TextDpi text =
       gui::TextPixelsPerInch(gui::ScreenDpi{dpi}, message_height < 0 ? -message_height : message_height);
-  const RECT work = WorkAreaOf(main);
-  const SIZE thickness = FrameThicknessOf(main);
-  const int layout = gui::FittingPixelsPerInch({450, 300}, {thickness.cx, thickness.cy},
-                                               {work.right - work.left, work.bottom - work.top}, text.value);
+  const int layout = LayoutForTheText(main, message_height);
   const int font_dpi = gui::FontPixelsPerInch(gui::LayoutDpi{layout}, gui::ScreenDpi{dpi}, text);
+  const RECT work = WorkAreaOf(main);
   RECT client{}, frame{};
   GetClientRect(main, &client);
   GetWindowRect(main, &frame);
@@ -419,34 +487,119 @@ void ExpectLaidOutForTheText(TFormMain& form, HWND main, LONG message_height, co
     EXPECT_NEAR(FontHeightOf(control), MulDiv(message_height, font_dpi, dpi), 1) << name << " font";
     RECT inside{};
     GetClientRect(control, &inside);
-    EXPECT_LE(TextHeightIn(control), inside.bottom - shown.inner) << name << ": its text is taller than it";
+    EXPECT_LE(FontMetricsOf(control).tmHeight, inside.bottom - shown.inner) << name << ": its text is taller than it";
   }
 }
 
 // The person's text size, raised and lowered while the program runs: the
-// controls take the new font and grow with it as a dialog's units do,
-// keeping what the person had.
+// controls take the new font and grow with it as a dialog's units do, in
+// one move of the window, keeping what the person had, the log at its end too.
 TEST(ScreenDpiTextSize, FollowedWhileRunningKeepingWhatThePersonHad) {
   const int dpi = StartPixelsPerInch();
-  MainFormFixture f;
-  TFormMain& form = *f.form;
-  f.Create();
-  const HWND main = f.Main();
-  const HWND log = MainFormFixture::Handle(*form.mLogger);
-  f.ShowAndLook([&] {
-    const LogState log_before = FillScrollAndSelect(form, log);
-    const std::vector<HWND> order_before = ZOrderOf(main);
-    ScopedMessageFont font;
-    for (const int pixels : {16, 11}) {
-      const std::string at = " with a " + std::to_string(pixels) + "-pixel font at " + std::to_string(dpi);
-      ASSERT_TRUE(font.Set(MulDiv(-pixels, dpi, 96))) << "SystemParametersInfo refused the font" << at;
+  for (const LogPlace place : {LogPlace::kMiddle, LogPlace::kEnd}) {
+    SCOPED_TRACE(NameOf(place));
+    MainFormFixture f;
+    TFormMain& form = *f.form;
+    f.Create();
+    const HWND main = f.Main();
+    const HWND log = MainFormFixture::Handle(*form.mLogger);
+    f.ShowAndLook([&] {
+      const LogState log_before = FillScrollAndSelect(form, log, place);
+      const LRESULT column_before = FirstVisibleColumn(log);
+      const std::vector<HWND> order_before = ZOrderOf(main);
+      ScopedMessageFont font;
+      for (const int pixels : {16, 24, 11}) {
+        const std::string at = " with a " + std::to_string(pixels) + "-pixel font at " + std::to_string(dpi);
+        FrameWatch watch;
+        SetWindowSubclass(main, FrameWatch::Procedure, 1, reinterpret_cast<DWORD_PTR>(&watch));
+        ASSERT_TRUE(font.Set(MulDiv(-pixels, dpi, 96))) << "SystemParametersInfo refused the font" << at;
+        Pump();
+        RemoveWindowSubclass(main, FrameWatch::Procedure, 1);
+        EXPECT_EQ(watch.placed.size(), 1u) << "moves and size changes of the window" << at;
+        ExpectLaidOutForTheText(form, main, MessageFontHeight(), at);
+        ExpectTheLogAsLeft(log, log_before, column_before, at);
+        EXPECT_EQ(GetFocus(), log) << "focus" << at;
+        EXPECT_TRUE(ZOrderOf(main) == order_before) << "the controls' order" << at;
+      }
+    });
+  }
+}
+
+// The text size or the resolution changed while the window is minimised, by
+// its own minimise command or by another program: the window keeps its
+// place meanwhile, and is laid out for its restored frame as it comes back,
+// every control inside the client area, keeping the log.
+TEST(ScreenDpiTextSize, AChangeWhileMinimisedIsLaidOutOnRestore) {
+  const int dpi = StartPixelsPerInch();
+  enum class Change { kTextSize, kResolution };
+  struct Case {
+    const char* name;
+    void (*minimise)(HWND main);
+    Change change;
+  };
+  const auto by_its_command = [](HWND main) { SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0); };
+  const auto by_another_program = [](HWND main) {
+    FromAnotherThread([main] {
+      ShowWindow(main, SW_MINIMIZE);
+      return true;
+    });
+  };
+  const Case cases[] = {
+      {"its minimise command, then a 16-pixel font", by_its_command, Change::kTextSize},
+      {"minimised by another program, then a 16-pixel font", by_another_program, Change::kTextSize},
+      {"its minimise command, then 144 pixels per inch", by_its_command, Change::kResolution},
+      {"minimised by another program, then 144 pixels per inch", by_another_program, Change::kResolution},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MainFormFixture f;
+    TFormMain& form = *f.form;
+    f.Create();
+    const HWND main = f.Main();
+    const HWND log = MainFormFixture::Handle(*form.mLogger);
+    f.ShowAndLook([&] {
+      const LogState log_before = FillScrollAndSelect(form, log, LogPlace::kEnd);
+      const LRESULT column_before = FirstVisibleColumn(log);
+      RECT restored{};
+      GetWindowRect(main, &restored);
+      const SIZE thickness = FrameThicknessOf(main);
+      c.minimise(main);
       Pump();
-      ExpectLaidOutForTheText(form, main, MessageFontHeight(), at);
-      EXPECT_TRUE(LogStateOf(log) == log_before) << "the log's text, scroll position or selection changed" << at;
-      EXPECT_EQ(GetFocus(), log) << "focus" << at;
-      EXPECT_TRUE(ZOrderOf(main) == order_before) << "the controls' order" << at;
-    }
-  });
+      ASSERT_TRUE(IsIconic(f.backend->ApplicationHandle())) << "the application was not minimised";
+      EXPECT_EQ(form.Left(), restored.left) << "Left while minimised: the restored place";
+      EXPECT_EQ(form.Top(), restored.top) << "Top while minimised: the restored place";
+
+      ScopedMessageFont font;
+      if (c.change == Change::kTextSize) {
+        ASSERT_TRUE(font.Set(MulDiv(-16, dpi, 96)));
+      } else {
+        // Suggested for the restored frame, as Windows would for a move to another monitor.
+        RECT suggested{restored.left, restored.top, restored.left + Scaled(450, 144) + thickness.cx,
+                       restored.top + Scaled(300, 144) + thickness.cy};
+        SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+      }
+      Pump();
+      // Moved inside the work area, where the larger layout needs it, or not moved at all.
+      const POINT restored_to = RestoredPlaceOf(main);
+      EXPECT_EQ(form.Left(), restored_to.x) << "Left after the change, while minimised: the restored place";
+      EXPECT_EQ(form.Top(), restored_to.y) << "Top after the change, while minimised: the restored place";
+
+      // What the taskbar entry sends.
+      SendMessageW(f.backend->ApplicationHandle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+      Pump();
+      ASSERT_FALSE(IsIconic(main)) << "the window was not restored";
+      const int layout = c.change == Change::kTextSize ? LayoutForTheText(main, MessageFontHeight()) : 144;
+      RECT client{}, frame{};
+      GetClientRect(main, &client);
+      GetWindowRect(main, &frame);
+      EXPECT_EQ(client.right, Scaled(450, layout)) << "client width";
+      EXPECT_EQ(client.bottom, Scaled(300, layout)) << "client height";
+      EXPECT_EQ(form.Left(), frame.left) << "the form's place is the window's";
+      EXPECT_EQ(form.Top(), frame.top);
+      ExpectEveryControlInside(form, client, layout, Fit::kFull);
+      ExpectTheLogAsLeft(log, log_before, column_before, " after the restore");
+    });
+  }
 }
 
 TEST(ScreenDpiTextSize, FollowedAtStartUp) {

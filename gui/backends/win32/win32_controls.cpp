@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 
+#include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -180,6 +182,47 @@ class MemoWindow final : public ChildWindow, public TextLogPeer {
                 std::to_string(added.size()) + " characters arrived after the " + std::to_string(before) + " it held");
   }
 
+  // The place the person left, or, not scrolled since, the one last put
+  // back: measured again it would creep by the rounding of every change.
+  void RememberScrollPlace() override {
+    const HWND edit = Handle();
+    const auto line = static_cast<int>(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const std::size_t start = LineStart(line);
+    if (restored_.line == line && restored_.line_x == XOf(start)) {
+      kept_ = restored_;
+      return;
+    }
+    // The character at the left edge: EM_CHARFROMPOS gives the low 16 bits
+    // of its index, enough within its line.
+    RECT text{};
+    SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    const LRESULT at = SendMessageW(edit, EM_CHARFROMPOS, 0, MAKELPARAM(text.left, text.top));
+    kept_ = {line, static_cast<int>((LOWORD(at) - start) & 0xFFFF), 0};
+  }
+
+  // The first visible line again, and then its character at the left edge,
+  // whole, as near as EM_LINESCROLL's steps to the side go (about the
+  // font's average character: one step measures it).
+  void RestoreScrollPlace() override {
+    if (kept_.line < 0) return;
+    const HWND edit = Handle();
+    SendMessageW(edit, EM_LINESCROLL, 0, kept_.line - SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const std::size_t start = LineStart(kept_.line);
+    const std::size_t kept = start + static_cast<std::size_t>(kept_.column);
+    if (const int before = XOf(kept); before != kNowhere && before != 0) {
+      SendMessageW(edit, EM_LINESCROLL, static_cast<WPARAM>(before > 0 ? 1 : -1), 0);
+      if (const int now = XOf(kept); now != kNowhere && now != before) {
+        const int step = std::abs(now - before);
+        // Rounded down: the character whole at the edge, not cut.
+        const int steps = now >= 0 ? now / step : -((step - 1 - now) / step);
+        SendMessageW(edit, EM_LINESCROLL, static_cast<WPARAM>(steps), 0);
+      }
+    }
+    restored_ = kept_;
+    restored_.line_x = XOf(start);
+    kept_.line = -1;
+  }
+
   // A read-only edit control asks for static colours; a log still reads as a window.
   HBRUSH StaticBackgroundBrush(HDC dc) const override {
     if (!read_only_) return nullptr;
@@ -189,7 +232,27 @@ class MemoWindow final : public ChildWindow, public TextLogPeer {
   }
 
  private:
+  struct MemoPlace {
+    int line = -1;   // the first visible one; -1 for none
+    int column = 0;  // its character at the left edge
+    int line_x = 0;  // XOf its start, once put back
+  };
+  static constexpr int kNowhere = INT_MIN;
+  std::size_t LineStart(int line) const {
+    return static_cast<std::size_t>(SendMessageW(Handle(), EM_LINEINDEX, static_cast<WPARAM>(line), 0));
+  }
+  // How far right of the text's left edge the character at `index` starts;
+  // kNowhere for the end of the text.
+  int XOf(std::size_t index) const {
+    RECT text{};
+    SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    const LRESULT at = SendMessageW(Handle(), EM_POSFROMCHAR, index, 0);
+    return at == -1 ? kNowhere : static_cast<short>(LOWORD(at)) - text.left;
+  }
+
   bool read_only_;
+  MemoPlace kept_;
+  MemoPlace restored_;
 };
 
 // The registrations made outside the back end, the latest first.

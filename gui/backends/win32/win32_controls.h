@@ -36,6 +36,11 @@ class ChildWindow : public ControlPeer {
   void SetText(const std::string& text) override;
   void SetBounds(const Bounds& bounds) override;
 
+  // What the control shows of its text (a memo's first visible line and
+  // column), remembered before its font and size change and put back after.
+  virtual void RememberScrollPlace() {}
+  virtual void RestoreScrollPlace() {}
+
   // A WM_COMMAND notification from the control. It may run the program's
   // handlers, which may destroy this object: callers do nothing after it.
   virtual void Notify(WORD code) noexcept { (void)code; }

@@ -56,7 +56,14 @@ HFONT FormWindow::Font() {
   return font_->Handle();
 }
 
+// Each control's scroll place is kept from before the new font and its new
+// place (PlaceControls, which always follows) to after both: in between, with
+// the one and not the other, an edit control clamps its first visible line
+// to the lines it could show.
 void FormWindow::SetLayoutPixelsPerInch(int, int font_pixels_per_inch) {
+  for (const HWND control : controls_) {
+    if (ChildWindow* child = ChildWindow::FromHandle(handle_, control)) child->RememberScrollPlace();
+  }
   if (!font_ || font_outdated_ || font_->PixelsPerInch() != font_pixels_per_inch) {
     auto font = std::make_unique<MessageFont>(font_pixels_per_inch);
     for (const HWND control : controls_) {
@@ -85,6 +92,9 @@ void FormWindow::PlaceControls(std::span<const Bounds> bounds) {
     batch = DeferWindowPos(batch, control, nullptr, b.left, b.top, b.width, b.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (batch == nullptr || !EndDeferWindowPos(batch)) Fail("cannot lay its controls out: DeferWindowPos failed");
+  for (const HWND control : controls_) {
+    if (ChildWindow* child = ChildWindow::FromHandle(handle_, control)) child->RestoreScrollPlace();
+  }
 }
 
 void FormWindow::SetText(const std::string& text) {
@@ -285,6 +295,11 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_DPICHANGED: {
       pixels_per_inch_ = HIWORD(wparam);
+      // A minimised window has no frame to lay out for: laid out as it is restored.
+      if (IsIconic(handle_)) {
+        relayout_on_restore_ = true;
+        return 0;
+      }
       const RECT& suggested = *reinterpret_cast<const RECT*>(lparam);
       events_.PixelsPerInchChanged(pixels_per_inch_, {suggested.left, suggested.top, suggested.right - suggested.left,
                                                       suggested.bottom - suggested.top});
@@ -294,13 +309,23 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       // A minimised window keeps its place for when it is restored.
       if (RECT frame{}; !IsIconic(handle_) && GetWindowRect(handle_, &frame)) {
         events_.PlaceChanged({frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top});
+        // Restored after a change of text size or resolution: laid out again
+        // where it is now, for the frame it has now, as a text size change is.
+        if (relayout_on_restore_) {
+          relayout_on_restore_ = false;
+          events_.TextSizeChanged();
+        }
       }
       break;  // WM_MOVE and WM_SIZE come from the default handling
     case WM_SETTINGCHANGE:
       if (wparam == SPI_SETNONCLIENTMETRICS ||
           (lparam != 0 && lstrcmpiW(reinterpret_cast<const wchar_t*>(lparam), L"WindowMetrics") == 0)) {
         font_outdated_ = true;
-        events_.TextSizeChanged();
+        if (IsIconic(handle_)) {
+          relayout_on_restore_ = true;
+        } else {
+          events_.TextSizeChanged();
+        }
         return 0;
       }
       break;

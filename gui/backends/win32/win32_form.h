@@ -39,7 +39,8 @@ class FormWindow final : public FormPeer {
   void SetFrameBounds(const Bounds& frame) override;
   // The controls' font, and the window's icons for the screen it is on.
   void SetLayoutPixelsPerInch(int layout_pixels_per_inch, int font_pixels_per_inch) override;
-  // In one DeferWindowPos batch.
+  // In one DeferWindowPos batch; the controls' scroll places as they were
+  // before SetLayoutPixelsPerInch.
   void PlaceControls(std::span<const Bounds> bounds) override;
   // The controls' windows, made in win32_controls.cpp.
   std::unique_ptr<ControlPeer> CreateControl(const ControlDescription& control, ControlEvents& events) override;
@@ -85,6 +86,8 @@ class FormWindow final : public FormPeer {
   int pixels_per_inch_ = 96;
   std::unique_ptr<MessageFont> font_;
   bool font_outdated_ = false;  // the system's message font changed since it was made
+  // The text size or the resolution changed while the window was minimised.
+  bool relayout_on_restore_ = false;
   // The form's picture, for icons at each resolution.
   std::optional<Bitmap> picture_;
   WindowIcons icons_;
