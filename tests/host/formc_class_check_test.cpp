@@ -102,7 +102,7 @@ TEST(FormcClassCheck, NamesTheRegisteredControlsForAnUnknownClass) {
 TEST(FormcFormClass, PutsEachNameOfTheFormAtItsPlaceAndTablesAfterTheChecks) {
   formc::ObjectPlaces places;
   const auto root = formc::ParseForm(kForm, "t.form", ".", &places);
-  const std::string cpp = formc::EmitFormClass(root, places, "/a b/t??!.form");
+  const std::string cpp = formc::EmitFormClass(root, places, "/a b/t?\?!.form");
   const std::string form = "\"/a b/t\\?\\?!.form\"";
   const std::string cases[] = {
       "using gui_form_class =\n#line 1 " + form + "\n             ::TMainForm;\n",
@@ -144,7 +144,7 @@ TEST(FormcCppLiteral, KeepsVisibleTextAndEscapesTheRest) {
   const Case cases[] = {
       {"caf\xC3\xA9 \xD0\xB4", "\"caf\xC3\xA9 \xD0\xB4\""},
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"??!", "\"\\?\\?!\""},
+      {"?\?!", "\"\\?\\?!\""},
       {std::string("\0"
                    "1\n",
                    3),

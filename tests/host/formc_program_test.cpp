@@ -585,7 +585,9 @@ TEST_F(FormcProgram, AReplacedOutputKeepsItsModeAndOwnerAndItsOtherNamesTheOldBy
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(after.st_nlink, 1u);
-    if (c.hard_link) EXPECT_EQ(ReadText(scratch.path() / "other-name"), "older");
+    if (c.hard_link) {
+      EXPECT_EQ(ReadText(scratch.path() / "other-name"), "older");
+    }
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
