@@ -84,11 +84,41 @@ std::vector<std::uint8_t> ReadInput(const std::string& path, std::size_t limit, 
 // How messages name an input: 'file', or the standard input.
 std::string DescribeInput(const std::string& path);
 
+// A name as the command line and the form text give it (UTF-8) as a path,
+// and a path as UTF-8 again: the same bytes on Linux, UTF-16 on Windows.
+std::filesystem::path PathFromUtf8(std::string_view name);
+std::string Utf8(const std::filesystem::path& path);
+// A path in quotes for a message, as Quoted shows text; on Windows its
+// separators as written.
+std::string QuotedPath(const std::filesystem::path& path);
+
+// The command line's words in UTF-8: argv on Linux; on Windows the command
+// line read again as UTF-16, as the person typed it.
+std::vector<std::string> CommandLineWords(int argc, char** argv);
+// The standard input and output as bytes, with no line end or end of file
+// made of them (on Windows, not in the C runtime's text mode).
+void UseStandardStreamsAsBytes();
+
+// The person stopped the run (Ctrl+C or Ctrl+Break in a Windows console)
+// before the outputs began to take their places: every output as it was,
+// and formc ends with `status`.
+class Interrupted : public std::runtime_error {
+ public:
+  Interrupted(const std::string& what, int status) : std::runtime_error(what), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
 // The standard output was closed by its reader: formc stops quietly.
 class StandardOutputClosed : public std::runtime_error {
  public:
   StandardOutputClosed() : std::runtime_error("the standard output was closed") {}
 };
+// Ends formc as a program whose reader went ends: by SIGPIPE (status 141 in
+// a shell); on Windows with status 1, quietly.
+[[noreturn]] void EndForClosedStandardOutput();
 
 // A target formc refuses, or a write that failed; the message names the file.
 class OutputError : public std::runtime_error {
@@ -142,6 +172,9 @@ std::vector<std::string> WriteAll(const std::vector<std::pair<OutputFile*, std::
 // that the process was started ignoring stays ignored; SIGPIPE and SIGXFSZ
 // that formc's own write causes fail that write instead. Those held back
 // when the process started are let through.
+// On Windows, Ctrl+C and Ctrl+Break in the console are noted, and the run
+// checks for them: before the outputs begin to take their places they end
+// it (Interrupted), after it they are reported as TakeHeldSignal says.
 void RemoveTemporariesOnSignals();
 
 // A signal that came once the outputs began to take their places, taken:

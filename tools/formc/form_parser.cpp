@@ -460,7 +460,7 @@ class Parser {
     if (AtLineEnd() || Peek() != '\'') {
       Fail("expected the picture's file name in quotes, or its bytes in braces, after 'bitmap'");
     }
-    const std::filesystem::path path = base_dir_ / ParseString();
+    const std::filesystem::path path = base_dir_ / PathFromUtf8(ParseString());
     std::vector<std::uint8_t> bmp;
     FileRead read;
     try {
@@ -469,7 +469,7 @@ class Parser {
       FailAt(path_at, e.what());
     }
     if (pictures_ != nullptr) pictures_->push_back(std::move(read));
-    return Value::Binary(FramedPicture(start, bmp, "picture " + Quoted(path.string())));
+    return Value::Binary(FramedPicture(start, bmp, "picture " + QuotedPath(path)));
   }
 
   std::vector<std::uint8_t> FramedPicture(const Mark& at, const std::vector<std::uint8_t>& bmp,
@@ -645,7 +645,7 @@ StoredObject ParseFormFile(const std::string& path, ObjectPlaces* places, std::v
     normalized = Normalized(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   // The standard input's pictures are found in the current folder.
-  const std::filesystem::path base_dir = standard_input ? "." : std::filesystem::path(path).parent_path();
+  const std::filesystem::path base_dir = standard_input ? "." : PathFromUtf8(path).parent_path();
   return ParseNormalized(normalized, standard_input ? std::string(kStandardInputName) : path, base_dir, places,
                          pictures);
 }

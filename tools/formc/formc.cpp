@@ -14,7 +14,6 @@
 // file, and at which byte), changes no file and exits 1; a command line it cannot carry out exits 2 (formc --help lists
 // the rest). It never writes over a file it reads, nor two outputs to one file.
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -51,7 +50,7 @@ struct Output {
 std::vector<Output> MakeOutputs(const std::vector<std::pair<const char*, std::string>>& named) {
   std::vector<Output> outputs;
   for (const auto& [option, name] : named) {
-    if (!name.empty()) outputs.push_back({option, std::make_unique<formc::OutputFile>(name)});
+    if (!name.empty()) outputs.push_back({option, std::make_unique<formc::OutputFile>(formc::PathFromUtf8(name))});
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -74,7 +73,7 @@ void RefuseToReplace(const std::vector<Output>& outputs, const formc::FileRead& 
         message += " that formc reads from the standard input";
       } else {
         message += ' ';
-        message += formc::Quoted(input.path.string());
+        message += formc::QuotedPath(input.path);
         message += " that formc reads";
       }
       throw formc::OutputError(message);
@@ -83,7 +82,8 @@ void RefuseToReplace(const std::vector<Output>& outputs, const formc::FileRead& 
 }
 
 void RefuseToReplaceInput(const std::vector<Output>& outputs, const std::string& input, const std::string& what) {
-  const auto identity = input == formc::kStandardStream ? formc::IdentifyStandardInput() : formc::IdentifyFile(input);
+  const auto identity = input == formc::kStandardStream ? formc::IdentifyStandardInput()
+                                                        : formc::IdentifyFile(formc::PathFromUtf8(input));
   if (identity) RefuseToReplace(outputs, {input, *identity}, what);
 }
 
@@ -106,7 +106,7 @@ Notes Compile(const formc::CommandLine& line) {
   for (const formc::FileRead& picture : pictures) RefuseToReplace(outputs, picture, "picture");
   const auto stream_bytes = gui::stream::WriteStream(root);
   const std::string_view stream(reinterpret_cast<const char*>(stream_bytes.data()), stream_bytes.size());
-  const std::string source_name = std::filesystem::path(line.input).filename().string();
+  const std::string source_name = formc::Utf8(formc::PathFromUtf8(line.input).filename());
   std::string cpp;
   std::vector<std::pair<formc::OutputFile*, std::string_view>> written;
   for (const Output& output : outputs) {
@@ -148,9 +148,14 @@ int main(int argc, char** argv) {
   // write of formc's own then fails with an error formc reports (or, for the
   // closed pipe, stops at quietly) and cleans up after.
   formc::RemoveTemporariesOnSignals();
+  formc::UseStandardStreamsAsBytes();
+  const std::vector<std::string> words = formc::CommandLineWords(argc, argv);
+  std::vector<const char*> word_pointers;
+  for (const std::string& word : words) word_pointers.push_back(word.c_str());
+  word_pointers.push_back(nullptr);
   formc::CommandLine line;
   try {
-    line = formc::ParseCommandLine(argc, argv);
+    line = formc::ParseCommandLine(static_cast<int>(words.size()), word_pointers.data());
   } catch (const formc::UsageError& e) {
     std::fprintf(stderr, "formc: %s\nTry 'formc --help' for more information.\n", e.what());
     return 2;
@@ -176,8 +181,10 @@ int main(int argc, char** argv) {
     // Its reader has all it wanted (formc dump X | head -1): no message, and
     // the end a program killed by SIGPIPE has, once every temporary file is
     // gone (they went as the outputs did): status 141 in a shell.
-    std::signal(SIGPIPE, SIG_DFL);
-    std::raise(SIGPIPE);
+    formc::EndForClosedStandardOutput();
+  } catch (const formc::Interrupted& e) {
+    std::fprintf(stderr, "formc: %s\n", e.what());
+    return e.status();
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "formc: not enough memory to %s %s\n",
                  line.action == formc::CommandLine::Action::kDump ? "dump" : "compile",
