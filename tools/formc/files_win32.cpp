@@ -382,7 +382,9 @@ void Write(Target& t, std::string_view bytes) {
 void WriteStandardOutput(const Target& t, std::string_view bytes) {
   if (!WriteAllTo(::GetStdHandle(STD_OUTPUT_HANDLE), bytes)) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) throw StandardOutputClosed();
+    if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+      throw StandardOutputClosed();
+    }
     t.FailWithError(error);
   }
 }

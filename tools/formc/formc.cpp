@@ -84,7 +84,7 @@ void RefuseToReplace(const std::vector<Output>& outputs, const formc::FileRead& 
 void RefuseToReplaceInput(const std::vector<Output>& outputs, const std::string& input, const std::string& what) {
   const auto identity = input == formc::kStandardStream ? formc::IdentifyStandardInput()
                                                         : formc::IdentifyFile(formc::PathFromUtf8(input));
-  if (identity) RefuseToReplace(outputs, {input, *identity}, what);
+  if (identity) RefuseToReplace(outputs, {formc::PathFromUtf8(input), *identity}, what);
 }
 
 // What WriteAll reports: a line for each output whose other names keep its
