@@ -25,7 +25,7 @@ using namespace stream_fixtures;
 const fs::path kUnitDir = fs::path(SOURCE_DIR) / "app" / "unit1";
 
 std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadFileBytes(path.c_str());
+  const Bytes bytes = ReadFileBytes(path.string().c_str());
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -56,7 +56,7 @@ TEST(FormDump, TheProgramsFormDumpsToItsDescription) {
   }
   EXPECT_EQ(text, description);
   // The inline picture is the picture file, byte for byte.
-  const Bytes picture = ReadFileBytes((fs::path(SOURCE_DIR) / "app" / "resources" / "robot.bmp").c_str());
+  const Bytes picture = ReadFileBytes((fs::path(SOURCE_DIR) / "app" / "resources" / "robot.bmp").string().c_str());
   const Bytes framed = gui::stream::FrameIconData(picture);
   EXPECT_TRUE(formc::ParseForm("object A: TA\n" + inline_icon + "end\n", "t.form", ".").properties.at(0).value.bytes ==
               framed);
@@ -246,7 +246,7 @@ TEST(FormDump, EveryStreamRoundTripsThroughText) {
         {"bytes of " + std::to_string(length),
          WriteStream(OneProperty(TextAs(length > 255 ? Tag::LongString : Tag::String, std::string(length, '\xFE'))))});
   }
-  const Bytes picture = ReadFileBytes((fs::path(SOURCE_DIR) / "app" / "resources" / "robot.bmp").c_str());
+  const Bytes picture = ReadFileBytes((fs::path(SOURCE_DIR) / "app" / "resources" / "robot.bmp").string().c_str());
   Bytes miscounted = gui::stream::FrameIconData(picture);
   miscounted[0] ^= 1;
   cases.push_back({"a picture", WriteStream(OneProperty(Value::Binary(gui::stream::FrameIconData(picture))))});
