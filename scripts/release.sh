@@ -57,7 +57,11 @@ echo "release: set-up: installing what is missing (log: build/setup.log)"
 scripts/setup.sh >build/setup.log 2>&1 || { echo "release: the set-up failed: build/setup.log" >&2; exit 1; }
 echo "release: building the program (log: build/build.log)"
 scripts/build.sh --log build/build.log --for-run || { echo "release: the build failed: build/build.log" >&2; exit 1; }
+# formc.exe too, which the archive carries beside the program.
+cmake --build --preset win64 --target formc_for_target >>build/build.log 2>&1 ||
+  { echo "release: the build of formc.exe failed: build/build.log" >&2; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win64/CMakeCache.txt)
 [[ -n $version ]] || { echo "release: no version in build/win64/CMakeCache.txt" >&2; exit 1; }
 /usr/bin/python3 scripts/release_archive.py --version "$version" --time "$(git log -1 --format=%ct)" \
-  --program build/win64/app/win64_test.exe --license LICENSE --output "$output"
+  --program build/win64/app/win64_test.exe --formc build/win64/tools/formc/formc.exe --license LICENSE \
+  --output "$output"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the release archive and its checksum (scripts/release.sh runs it):
 
-    OUTPUT/win64_test-VERSION.zip   win64_test.exe, README.txt and LICENSE
+    OUTPUT/win64_test-VERSION.zip   win64_test.exe, formc.exe (when given),
+                                    README.txt and LICENSE
     OUTPUT/SHA256SUMS               its SHA-256, as sha256sum writes it
 
 The folder's SHA256SUMS keeps every other line it holds (older archives,
@@ -29,10 +30,18 @@ system's tick count in milliseconds.
 Running it: win64_test.exe needs 64-bit Windows (or Wine on Linux:
 `wine win64_test.exe`); it is one file, with nothing to install.
 
-Using it: the MIT License, in LICENSE beside this file.
+{formc}Using it: the MIT License, in LICENSE beside this file.
 
 Checking it: SHA256SUMS, beside this archive, holds the archive's SHA-256
 (`sha256sum -c SHA256SUMS`).
+"""
+
+
+FORMC_README = """Forms: formc.exe, the form compiler, for 64-bit Windows too (one
+file): `formc.exe FORM --stream OUT.bin --cpp OUT.cpp` compiles a form
+description, `formc.exe dump win64_test.exe` shows the program's form;
+`formc.exe --help` says the rest.
+
 """
 
 
@@ -79,16 +88,20 @@ def member(name, data, mode, when):
     return info, data
 
 
-def archive(version, program, licence, when):
+def archive(version, program, licence, when, formc=None):
     with open(program, "rb") as f:
         program_bytes = f.read()
     with open(licence, "rb") as f:
         licence_bytes = f.read()
+    readme = README.format(version=version, formc=FORMC_README if formc else "")
     members = [
         member("LICENSE", licence_bytes, 0o644, when),
-        member("README.txt", README.format(version=version).encode(), 0o644, when),
-        member("win64_test.exe", program_bytes, 0o755, when),
+        member("README.txt", readme.encode(), 0o644, when),
     ]
+    if formc:
+        with open(formc, "rb") as f:
+            members.append(member("formc.exe", f.read(), 0o755, when))
+    members.append(member("win64_test.exe", program_bytes, 0o755, when))
     out = io.BytesIO()
     with zipfile.ZipFile(out, "w") as z:
         for info, data in members:
@@ -102,12 +115,13 @@ def main():
     parser.add_argument("--time", type=int, required=True, help="the commit's time, seconds since 1970")
     parser.add_argument("--program", required=True)
     parser.add_argument("--license", required=True, help="the licence the program is under")
+    parser.add_argument("--formc", help="formc.exe, the form compiler for Windows, to carry too")
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     # A zip file's dates start in 1980.
     when = max(args.time, 315532800)
     name = "win64_test-%s.zip" % args.version
-    data = archive(args.version, args.program, args.license, when)
+    data = archive(args.version, args.program, args.license, when, args.formc)
     os.makedirs(args.output, exist_ok=True)
     sums = os.path.join(args.output, "SHA256SUMS")
     # Read before anything is written: a SHA256SUMS that cannot be read

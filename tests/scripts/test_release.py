@@ -14,6 +14,7 @@ import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PROGRAM = os.path.join(ROOT, "build", "win64", "app", "win64_test.exe")
+FORMC_EXE = os.path.join(ROOT, "build", "win64", "tools", "formc", "formc.exe")
 
 
 def project_version():
@@ -68,7 +69,7 @@ class Release(unittest.TestCase):
         self.assertEqual(check.stdout, "%s: OK\n" % name)
 
         with zipfile.ZipFile(os.path.join(first, name)) as z:
-            self.assertEqual(z.namelist(), ["LICENSE", "README.txt", "win64_test.exe"])
+            self.assertEqual(z.namelist(), ["LICENSE", "README.txt", "formc.exe", "win64_test.exe"])
             with open(os.path.join(ROOT, "LICENSE"), "rb") as f:
                 self.assertEqual(z.read("LICENSE"), f.read(), "the archive's licence is not the checkout's")
             with open(PROGRAM, "rb") as f:
@@ -77,6 +78,9 @@ class Release(unittest.TestCase):
             self.assertEqual(hashlib.sha256(packed).hexdigest(), hashlib.sha256(built).hexdigest(),
                              "the program file is not the build's")
             self.assertIn(version, z.read("README.txt").decode())
+            self.assertIn("formc.exe", z.read("README.txt").decode())
+            with open(FORMC_EXE, "rb") as f:
+                self.assertEqual(z.read("formc.exe"), f.read(), "formc.exe is not the build's")
 
     def test_a_wrong_command_line_or_output_folder_is_named_before_any_build(self):
         # A clone of its own: nothing built there yet, so anything built shows.
