@@ -148,6 +148,7 @@ class FormcExe(unittest.TestCase):
         run = self.formc_exe("form.form", "--stream", "out.bin")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertNotEqual(self.read("out.bin"), b"old bytes")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["form.form", "out.bin"], "the old file stayed beside")
 
     def test_a_read_only_target_is_left_whole(self):
         self.write("form.form", SMALL_FORM)

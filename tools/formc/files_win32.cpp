@@ -528,6 +528,7 @@ std::vector<std::string> CommandLineWords(int argc, char** argv) {
   wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (words == nullptr) return {argv, argv + argc};
   std::vector<std::string> utf8;
+  utf8.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) utf8.push_back(Utf8Of(words[i]));
   ::LocalFree(static_cast<void*>(words));
   return utf8;

@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
   formc::UseStandardStreamsAsBytes();
   const std::vector<std::string> words = formc::CommandLineWords(argc, argv);
   std::vector<const char*> word_pointers;
+  word_pointers.reserve(words.size() + 1);
   for (const std::string& word : words) word_pointers.push_back(word.c_str());
   word_pointers.push_back(nullptr);
   formc::CommandLine line;
