@@ -58,7 +58,10 @@ TEST(FormcClassCheck, StopsAtTheFirstFaultAgainstTheLibrarysClassesWithItsPlace)
        "t.form:2:13: property 'Caption' of 'Main': expected a string, found integer"},
       {"ActiveControl = Btn", "ActiveControl = Bt",
        "t.form:3:19: property 'ActiveControl' of 'Main': no component named 'Bt'"},
+      {"ActiveControl = Btn", "ActiveControl = btn",
+       "t.form:3:19: property 'ActiveControl' of 'Main': no component named 'btn'"},
       {"Note: TLabel", "Btn: TLabel", "t.form:9:10: a second component named 'Btn'"},
+      {"Note: TLabel", "Main: TLabel", "t.form:9:10: a second component named 'Main'"},
       {"Main: TMainForm", "Main: TButton",
        "t.form:1:8: a form's class is the program's own form class, not the library's TButton"},
   };
@@ -67,6 +70,30 @@ TEST(FormcClassCheck, StopsAtTheFirstFaultAgainstTheLibrarysClassesWithItsPlace)
     // The list of classes goes on with those the test program adds.
     const std::string message = Check(Replaced(kForm, c.from, c.to));
     EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+  }
+}
+
+// Enough children to grow the lookup by name several times: each found by
+// its exact name, a second of a name refused wherever it comes.
+TEST(FormcClassCheck, FindsEachOfManyComponentsByItsExactName) {
+  auto form = [](const std::string& active, const std::string& last) {
+    std::string text = "object Main: TMainForm\n  ActiveControl = " + active + "\n";
+    for (int i = 0; i < 100; ++i) text += "  object B" + std::to_string(i) + ": TButton\n  end\n";
+    return text + "  object " + last + ": TLabel\n  end\nend\n";
+  };
+  struct Case {
+    std::string active, last, message;
+  };
+  const Case cases[] = {
+      {"B63", "Note", ""},
+      {"Note", "Note", "t.form:2:19: property 'ActiveControl' of 'Main': 'Note' is a TLabel, not a TWinControl"},
+      {"b63", "Note", "t.form:2:19: property 'ActiveControl' of 'Main': no component named 'b63'"},
+      {"B63", "B37", "t.form:203:10: a second component named 'B37'"},
+      {"B63", "b37", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.active + " " + c.last);
+    EXPECT_EQ(Check(form(c.active, c.last)), c.message);
   }
 }
 
