@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/core/controls.h"
@@ -108,10 +111,17 @@ TEST(ComponentByName, AComponentFreedIsNoLongerFoundAndNewOnesTakeItsPlace) {
   // Last created first; each one gone from the owner before it is freed.
   EXPECT_EQ(seen, (std::vector<std::string>{"C sees AB", "B sees A", "A sees none"}));
   EXPECT_EQ(owner.FindComponent("A"), nullptr);
-  // As many again, under the same names: found, not the ones freed.
-  gui::TComponent& a = Add(owner, "A");
-  Add(owner, "X");
-  gui::TComponent& c = Add(owner, "C");
+  // As many again, named before they are added (as the loader does), of
+  // another class so as not to take the blocks just freed, under the same
+  // names: found, not the ones freed.
+  auto add_button = [&owner](const char* name) -> gui::TComponent& {
+    auto button = std::make_unique<gui::TButton>();
+    button->SetName(name);
+    return owner.InsertComponent(std::move(button));
+  };
+  gui::TComponent& a = add_button("A");
+  add_button("X");
+  gui::TComponent& c = add_button("C");
   EXPECT_EQ(owner.FindComponent("A"), &a);
   EXPECT_EQ(owner.FindComponent("B"), nullptr);
   EXPECT_EQ(owner.FindComponent("C"), &c);
@@ -141,6 +151,26 @@ TEST(NameIndex, GivesTheFirstPlaceOfANameUntilCleared) {
   index.Add("b");
   EXPECT_EQ(index.Find("b"), 0u);
   EXPECT_EQ(index.Find("a"), 1u);
+}
+
+TEST(NameIndex, AgreesWithAScanWhereverTheNamesFallInTheTable) {
+  // Lists of a few names, many times over, in orders of every kind: some
+  // fall at the table's end and wrap to its start before it grows. After
+  // each name added, every name is where a scan of the list finds it first.
+  std::uint32_t seed = 1;
+  for (int list = 0; list < 300; ++list) {
+    gui::NameIndex index;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+      seed = seed * 1664525U + 1013904223U;
+      names.push_back("n" + std::to_string((seed >> 16) % (2 + list % 12)));
+      index.Add(names.back());
+      for (const std::string& name : names) {
+        const auto first = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+        ASSERT_EQ(index.Find(name), first) << "list " << list << ", " << names.size() << " names: " << name;
+      }
+    }
+  }
 }
 
 }  // namespace
