@@ -283,7 +283,7 @@ class ManyForm : public gui::TForm {
 class ManyFormClass {
  public:
   explicit ManyFormClass(int count) : names_(static_cast<std::size_t>(count)) {
-    for (int i = 0; i < count; ++i) names_[i] = "B" + std::to_string(i);
+    for (int i = 0; i < count; ++i) names_[i] = std::string("B").append(std::to_string(i));
     // The names the table points into stay put from here on.
     for (const std::string& name : names_) {
       fields_.push_back({name, &gui::TButton::StaticClass, &ManyForm::Bind, &ManyForm::IsBound});

@@ -81,7 +81,9 @@ TEST(ComponentByName, ARenamedComponentIsFoundByItsNewNameOnly) {
     EXPECT_EQ(owner.FindComponent("Again"), added[1]);
     EXPECT_EQ(owner.FindComponent("Renamed"), &late);
     for (int i = 0; i < count; ++i) {
-      if (i != 1) EXPECT_EQ(owner.FindComponent(Name(i)), added[i]) << Name(i);
+      if (i != 1) {
+        EXPECT_EQ(owner.FindComponent(Name(i)), added[i]) << Name(i);
+      }
     }
   }
 }
@@ -161,9 +163,10 @@ TEST(NameIndex, AgreesWithAScanWhereverTheNamesFallInTheTable) {
   for (int list = 0; list < 300; ++list) {
     gui::NameIndex index;
     std::vector<std::string> names;
+    names.reserve(40);  // the index views the names: they stay where they are
     for (int i = 0; i < 40; ++i) {
       seed = seed * 1664525U + 1013904223U;
-      names.push_back("n" + std::to_string((seed >> 16) % (2 + list % 12)));
+      names.push_back(std::string("n").append(std::to_string((seed >> 16) % (2 + list % 12))));
       index.Add(names.back());
       for (const std::string& name : names) {
         const auto first = static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
