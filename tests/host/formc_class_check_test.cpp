@@ -61,6 +61,8 @@ TEST(FormcClassCheck, StopsAtTheFirstFaultAgainstTheLibrarysClassesWithItsPlace)
        "t.form:2:13: property 'Caption' of 'Main': expected a string, found integer"},
       {"ActiveControl = Btn", "ActiveControl = Bt",
        "t.form:3:19: property 'ActiveControl' of 'Main': no component named 'Bt'"},
+      {"ActiveControl = Btn", "ActiveControl = btn",
+       "t.form:3:19: property 'ActiveControl' of 'Main': no component named 'btn'"},
       {"Note: TLabel", "Btn: TLabel", "t.form:9:10: a second component named 'Btn'"},
       {"Note: TLabel", "Main: TLabel", "t.form:9:10: a second component named 'Main'"},
       {"    OnClick = BtnClick\n", "    object Inner: TLabel\n    end\n",
@@ -93,6 +95,30 @@ TEST(FormcClassCheck, NamesTheRegisteredControlsForAnUnknownClass) {
   }
   EXPECT_GE(placeable, 3) << "the button, the label and the memo at least";
   EXPECT_EQ(message.back(), ')');
+}
+
+// Enough children to grow the lookup by name several times: each found by
+// its exact name, a second of a name refused wherever it comes.
+TEST(FormcClassCheck, FindsEachOfManyComponentsByItsExactName) {
+  auto form = [](const std::string& active, const std::string& last) {
+    std::string text = "object Main: TMainForm\n  ActiveControl = " + active + "\n";
+    for (int i = 0; i < 100; ++i) text += "  object B" + std::to_string(i) + ": TButton\n  end\n";
+    return text + "  object " + last + ": TLabel\n  end\nend\n";
+  };
+  struct Case {
+    std::string active, last, message;
+  };
+  const Case cases[] = {
+      {"B63", "Note", ""},
+      {"Note", "Note", "t.form:2:19: property 'ActiveControl' of 'Main': 'Note' is a TLabel, not a TWinControl"},
+      {"b63", "Note", "t.form:2:19: property 'ActiveControl' of 'Main': no component named 'b63'"},
+      {"B63", "B37", "t.form:203:10: a second component named 'B37'"},
+      {"B63", "b37", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.active + " " + c.last);
+    EXPECT_EQ(Check(form(c.active, c.last)), c.message);
+  }
 }
 
 // Each check stands at the form's line, its name at the form's column, as
