@@ -52,12 +52,19 @@ struct DataMemberOf<F C::*> {
   using Type = F;
 };
 
-// The handler's class of `void (C::*)(TObject*)`.
+// The handler's class and signature of `void (C::*)(TObject*)` and
+// `void (C::*)(TObject*, bool&)`.
 template <class M>
 struct MethodOf;
 template <class C>
 struct MethodOf<void (C::*)(TObject*)> {
   using Class = C;
+  static constexpr HandlerSignature kSignature = HandlerSignature::Notify;
+};
+template <class C>
+struct MethodOf<void (C::*)(TObject*, bool&)> {
+  using Class = C;
+  static constexpr HandlerSignature kSignature = HandlerSignature::CloseQuery;
 };
 
 template <auto Set>
@@ -84,7 +91,12 @@ void ApplyComponent(TComponent& target, const PropertyArgument& argument) {
 
 template <auto Member>
 void ApplyHandler(TComponent& target, const PropertyArgument& argument) {
-  static_cast<typename DataMemberOf<decltype(Member)>::Class&>(target).*Member = argument.handler;
+  using M = DataMemberOf<decltype(Member)>;
+  if constexpr (std::is_same_v<typename M::Type, TCloseQueryEvent>) {
+    static_cast<typename M::Class&>(target).*Member = argument.close_query;
+  } else {
+    static_cast<typename M::Class&>(target).*Member = argument.handler;
+  }
 }
 
 template <class T>
@@ -143,11 +155,14 @@ constexpr PropertyInfo Reference(std::string_view name) {
   return {name, PropertyKind::Reference, 0, 0, {}, &Pointed::StaticClass, &detail::ApplyComponent<Set>};
 }
 
-// An event (a TNotifyEvent member), bound to the handler of the form being
-// loaded that the value names.
+// An event (a TNotifyEvent or TCloseQueryEvent member), bound to the handler
+// of the form being loaded that the value names.
 template <auto Member>
 constexpr PropertyInfo Event(std::string_view name) {
-  return {name, PropertyKind::Event, 0, 0, {}, nullptr, &detail::ApplyHandler<Member>};
+  using Type = typename detail::DataMemberOf<decltype(Member)>::Type;
+  PropertyInfo info{name, PropertyKind::Event, 0, 0, {}, nullptr, &detail::ApplyHandler<Member>};
+  if (std::is_same_v<Type, TCloseQueryEvent>) info.signature = HandlerSignature::CloseQuery;
+  return info;
 }
 
 // A published field (a pointer to a component) that the loader fills with
@@ -162,11 +177,19 @@ constexpr FieldInfo Field(std::string_view name) {
           [](const TComponent& root) { return static_cast<const C&>(root).*Member != nullptr; }};
 }
 
-// A published handler, `void (C::*)(TObject* sender)`.
+// A published handler, `void (C::*)(TObject* sender)`, or for OnCloseQuery
+// `void (C::*)(TObject* sender, bool& can_close)`.
 template <auto Handler>
 constexpr MethodInfo Method(std::string_view name) {
-  using C = typename detail::MethodOf<decltype(Handler)>::Class;
-  return {name, [](TComponent& root, TObject* sender) { (static_cast<C&>(root).*Handler)(sender); }};
+  using M = detail::MethodOf<decltype(Handler)>;
+  using C = typename M::Class;
+  if constexpr (M::kSignature == HandlerSignature::CloseQuery) {
+    return {name, nullptr, [](TComponent& root, TObject* sender, bool& can_close) {
+              (static_cast<C&>(root).*Handler)(sender, can_close);
+            }};
+  } else {
+    return {name, [](TComponent& root, TObject* sender) { (static_cast<C&>(root).*Handler)(sender); }};
+  }
 }
 
 }  // namespace publish

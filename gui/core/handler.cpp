@@ -9,6 +9,14 @@
 namespace gui {
 namespace {
 
+// The form `component` is, or is on.
+const TForm* OwningForm(TComponent& component) {
+  for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
+    if (auto* form = ComponentAs<TForm>(owner)) return form;
+  }
+  return nullptr;
+}
+
 TApplication* OwningApplication(TComponent& component) {
   for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
     if (auto* application = ComponentAs<TApplication>(owner)) return application;
@@ -27,10 +35,20 @@ void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender
   }
 }
 
+void RunHandler(TComponent& origin, const TCloseQueryEvent& handler, TObject* sender, bool& can_close) noexcept {
+  if (!handler) return;
+  try {
+    handler(sender, can_close);
+  } catch (...) {
+    can_close = false;
+    ReportFailure(origin);
+  }
+}
+
 void ReportFailure(TComponent& origin) noexcept {
   const std::string message = DescribeCurrentException();
   if (TApplication* application = OwningApplication(origin)) {
-    application->HandleException(message);
+    application->HandleException(message, OwningForm(origin));
   } else {
     // fputs rather than fprintf: the Windows runtime's own, no formatting code linked in.
     std::fputs(message.c_str(), stderr);

@@ -10,10 +10,14 @@ class TComponent;
 class TObject;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
+// Asks whether a form may close: the handler sets `can_close` to false to keep it.
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& can_close)>;
 
 // Runs an event handler; a failure inside it goes to the application that
 // owns `origin` (or to standard error when there is none).
 void RunHandler(TComponent& origin, const TNotifyEvent& handler, TObject* sender) noexcept;
+// The same for a close query; one that fails keeps the form (`can_close` false).
+void RunHandler(TComponent& origin, const TCloseQueryEvent& handler, TObject* sender, bool& can_close) noexcept;
 
 // Sends the exception being handled where RunHandler sends a handler's
 // failure. Call it in a catch block.

@@ -100,4 +100,27 @@ TEST(FormcMemberChecks, PutEachNameOfTheFormAtItsPlace) {
   EXPECT_EQ(cpp.find("gui_form_handler_Btn<"), std::string::npos);
 }
 
+// OnCloseQuery's handler takes the sender and the answer; the library's
+// check takes it, and the member check asks the class for that signature.
+TEST(FormcMemberChecks, AskOnCloseQuerysHandlerForItsOwnSignature) {
+  const std::string form =
+      "object Main: TMainForm\n"
+      "  OnClose = FormClose\n"
+      "  OnCloseQuery = FormCloseQuery\n"
+      "end\n";
+  EXPECT_EQ(Check(form), "");
+  formc::ObjectPlaces places;
+  const auto root = formc::ParseForm(form, "t.form", ".", &places);
+  const std::string cpp = formc::EmitMemberChecks(root, places, "t.form");
+  const std::string expected[] = {
+      "template <class C> concept gui_form_handler_close_query_FormCloseQuery = requires(C& form, gui::TObject* "
+      "sender, bool& can_close) { form.FormCloseQuery(sender, can_close); };\n",
+      "template <class C> concept gui_form_handler_FormClose = requires(C& form, gui::TObject* sender) { "
+      "form.FormClose(sender); };\n",
+      "gui_form_handler_close_query_FormCloseQuery<gui_form_class>, \"TMainForm has no public handler "
+      "'FormCloseQuery': void FormCloseQuery(gui::TObject* sender, bool& can_close)\");\n",
+  };
+  for (const std::string& lines : expected) EXPECT_NE(cpp.find(lines), std::string::npos) << lines << "\nin:\n" << cpp;
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/formc/member_checks.h"
 
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "tools/formc/cpp_emitter.h"
 
@@ -27,6 +29,26 @@ std::string Joined(const Parts&... parts) {
   return out;
 }
 
+// What a handler takes, by the event that calls it (the class registry's
+// HandlerSignature): the sender alone, but for these.
+struct HandlerParameters {
+  std::string_view event;
+  std::string_view declared;  // as the handler declares them
+  std::string_view passed;    // as the check calls it
+  std::string_view tag;       // tells its concept from another signature's
+};
+constexpr HandlerParameters kSenderAlone{"", "gui::TObject* sender", "sender", ""};
+constexpr HandlerParameters kHandlerParameters[] = {
+    {"OnCloseQuery", "gui::TObject* sender, bool& can_close", "sender, can_close", "_close_query"},
+};
+
+const HandlerParameters& ParametersOf(const std::string& event) {
+  for (const HandlerParameters& parameters : kHandlerParameters) {
+    if (parameters.event == event) return parameters;
+  }
+  return kSenderAlone;
+}
+
 class Writer {
  public:
   explicit Writer(const std::string& form_path) : form_path_(CppLiteral(form_path)) {}
@@ -51,13 +73,18 @@ class Writer {
   std::string form_path_;
 };
 
-void NoteHandlers(const StoredObject& object, const ObjectPlaces& places,
-                  std::vector<std::pair<std::string, SourcePosition>>& handlers) {
+struct NotedHandler {
+  std::string name;
+  SourcePosition at;
+  const HandlerParameters* parameters;
+};
+
+void NoteHandlers(const StoredObject& object, const ObjectPlaces& places, std::vector<NotedHandler>& handlers) {
   for (std::size_t i = 0; i < object.properties.size(); ++i) {
     const auto& property = object.properties[i];
     // Events are the On... properties; their value names the form's handler.
     if (property.name.rfind("On", 0) == 0 && property.value.tag == gui::stream::Tag::Ident) {
-      handlers.emplace_back(property.value.text, places.properties[i].value);
+      handlers.push_back({property.value.text, places.properties[i].value, &ParametersOf(property.name)});
     }
   }
   for (std::size_t i = 0; i < object.children.size(); ++i)
@@ -68,7 +95,7 @@ void NoteHandlers(const StoredObject& object, const ObjectPlaces& places,
 
 std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& places, const std::string& form_path) {
   if (!IsIdentifier(root.class_name)) return {};
-  std::vector<std::pair<std::string, SourcePosition>> handlers;
+  std::vector<NotedHandler> handlers;
   NoteHandlers(root, places, handlers);
 
   std::string out =
@@ -85,10 +112,10 @@ std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& place
         Joined("template <class C> concept gui_form_field_", child.name, " = requires(C& form, gui::", child.class_name,
                "* component) { form.", child.name, " = component; };\n");
   }
-  for (const auto& [name, at] : handlers) {
-    if (!IsIdentifier(name) || !declared.insert("H" + name).second) continue;
-    out += Joined("template <class C> concept gui_form_handler_", name,
-                  " = requires(C& form, gui::TObject* sender) { form.", name, "(sender); };\n");
+  for (const auto& [name, at, parameters] : handlers) {
+    if (!IsIdentifier(name) || !declared.insert("H" + std::string(parameters->tag) + name).second) continue;
+    out += Joined("template <class C> concept gui_form_handler", parameters->tag, "_", name, " = requires(C& form, ",
+                  parameters->declared, ") { form.", name, "(", parameters->passed, "); };\n");
   }
   out += '\n';
 
@@ -109,12 +136,12 @@ std::string EmitMemberChecks(const StoredObject& root, const ObjectPlaces& place
                      ");"),
               true);
   }
-  for (const auto& [name, at] : handlers) {
+  for (const auto& [name, at, parameters] : handlers) {
     if (!IsIdentifier(name)) continue;
     writer.At(at, "static_assert(",
-              Joined("gui_form_handler_", name, "<gui_form_class>, ",
-                     CppLiteral(Joined(form_class, " has no public handler '", name, "': void ", name,
-                                       "(gui::TObject* sender)")),
+              Joined("gui_form_handler", parameters->tag, "_", name, "<gui_form_class>, ",
+                     CppLiteral(Joined(form_class, " has no public handler '", name, "': void ", name, "(",
+                                       parameters->declared, ")")),
                      ");"),
               true);
   }

@@ -156,37 +156,50 @@ void Win32Backend::SessionEnded() noexcept {
 }
 
 void Win32Backend::ShowPendingErrors() noexcept {
-  std::vector<std::string> errors;
+  std::vector<Failure> errors;
   errors.swap(pending_errors_);
-  for (const std::string& message : errors) DisplayError(message);
+  for (const Failure& failure : errors) DisplayError(failure);
 }
 
-void Win32Backend::ShowError(const std::string& message) noexcept {
+void Win32Backend::ShowError(const std::string& message, const FormPeer* owner) noexcept {
   std::fputs(message.c_str(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
-  if (activations_running_ > 0 && application_window_) {
-    try {
-      pending_errors_.push_back(message);
-      application_window_->ShowPendingErrorsLater();
-      return;
-    } catch (...) {
-      // No room to keep it: shown at once rather than not at all.
+  // The core hands only windows this back end made.
+  const HWND owner_window = owner != nullptr ? static_cast<const FormWindow*>(owner)->Handle() : nullptr;
+  try {
+    const Failure failure{message, owner_window};
+    if (activations_running_ > 0 && application_window_) {
+      try {
+        pending_errors_.push_back(failure);
+        application_window_->ShowPendingErrorsLater();
+        return;
+      } catch (...) {
+        // No room to keep it: shown at once rather than not at all.
+      }
     }
+    DisplayError(failure);
+  } catch (...) {
+    // No room for the failure: it is on standard error.
   }
-  DisplayError(message);
 }
 
-void Win32Backend::DisplayError(const std::string& message) noexcept {
+void Win32Backend::DisplayError(const Failure& failure) noexcept {
   try {
     if (error_display_) {
-      error_display_(message);
+      error_display_(failure.message);
       return;
     }
-    const HWND owner = main_window_ != nullptr ? main_window_->Handle() : nullptr;
-    const std::wstring text = WidenForDisplay(message);
+    HWND owner = failure.owner;
+    if (owner == nullptr || !IsWindow(owner) || !IsWindowVisible(owner)) {
+      owner = main_window_ != nullptr ? main_window_->Handle() : nullptr;
+    }
+    const std::wstring text = WidenForDisplay(failure.message);
     const std::wstring caption = WidenForDisplay(title_.empty() ? std::string("Error") : title_);
+    const HWND outer_box_owner = failure_box_owner_;
+    failure_box_owner_ = owner;
     MessageBoxW(owner, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
+    failure_box_owner_ = outer_box_owner;
   } catch (...) {
     // Already on standard error; nothing else is left to tell the person with.
   }
