@@ -308,6 +308,7 @@ TEST(SecondForm, AFailingOnActivateIsShownOnceInItsOwnBoxAndClosingTheMainWindow
     for (const std::string& fault : run.faults) ADD_FAILURE() << name + fault;
     EXPECT_EQ(run.status, 0) << name + "exit status";
     EXPECT_LT(run.close_ms, 5000u) << name + "milliseconds from closing the main window to the end of the run";
+    EXPECT_EQ(g_handlers.activations, 2) << name + "OnActivate runs, counting those as the main window closed";
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(c.boxes)) << name + "boxes shown";
     for (const MessageBoxWatcher::Seen& box : seen) {
       EXPECT_EQ(box.text, std::wstring(L"lines: no line 1 of 1")) << name + "the box's text";
