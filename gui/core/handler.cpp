@@ -9,17 +9,12 @@
 namespace gui {
 namespace {
 
-// The form `component` is, or is on.
-const TForm* OwningForm(TComponent& component) {
+// The first of `component` and its owners that is a T: the form it is or
+// is on, the application that owns it.
+template <class T>
+T* Owning(TComponent& component) {
   for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
-    if (auto* form = ComponentAs<TForm>(owner)) return form;
-  }
-  return nullptr;
-}
-
-TApplication* OwningApplication(TComponent& component) {
-  for (TComponent* owner = &component; owner != nullptr; owner = owner->Owner()) {
-    if (auto* application = ComponentAs<TApplication>(owner)) return application;
+    if (auto* found = ComponentAs<T>(owner)) return found;
   }
   return nullptr;
 }
@@ -47,8 +42,8 @@ void RunHandler(TComponent& origin, const TCloseQueryEvent& handler, TObject* se
 
 void ReportFailure(TComponent& origin) noexcept {
   const std::string message = DescribeCurrentException();
-  if (TApplication* application = OwningApplication(origin)) {
-    application->HandleException(message, OwningForm(origin));
+  if (auto* application = Owning<TApplication>(origin)) {
+    application->HandleException(message, Owning<TForm>(origin));
   } else {
     // fputs rather than fprintf: the Windows runtime's own, no formatting code linked in.
     std::fputs(message.c_str(), stderr);

@@ -200,31 +200,30 @@ TEST(MainForm, OnCloseQueryMayKeepItAndOnCloseRunsBeforeRunReturns) {
 // of that form's, the form stays shown, and closing the main form hides it
 // first and ends the run with status 0.
 TEST(SecondForm, AFailingOnActivateIsShownOnceAndClosingTheMainFormStillEndsTheRun) {
-  {
-    g_record = {};
-    g_record.activate_failures = -1;
-    gui::headless::Screen screen;
-    screen.script = {
-        [](Person& person) { person.Click("BtnSecond"); },
-        [](Person& person) { person.ActivateWindow("Second"); },  // as the Show makes it
-        [](Person& person) {
-          ASSERT_EQ(person.Window().caption, "First");
-          person.Close();
-        },
-    };
-    ASSERT_EQ(gui::RunApplication(CreateBothAndRun, gui::headless::MakeBackendFactory(screen)), 0);
-    EXPECT_EQ(screen.errors, std::vector<std::string>{"lines: no line 1 of 1"});
-    EXPECT_EQ(screen.error_owners, std::vector<std::string>{"Second"});
-    ASSERT_EQ(screen.windows.size(), 2u);
-    EXPECT_FALSE(screen.windows[1].visible) << "the second form after the main one closed";
-    EXPECT_TRUE(screen.windows[0].closed);
-    // Hidden before the main window went, with no OnClose of its own.
-    const auto hidden = std::find(screen.events.begin(), screen.events.end(), "hide Second");
-    const auto closed = std::find(screen.events.begin(), screen.events.end(), "close");
-    EXPECT_TRUE(hidden < closed) << "the second form was not hidden before the main window closed";
-    EXPECT_EQ(g_record.log, (std::vector<std::string>{"second OnActivate", "main OnCloseQuery",
-                                                      "main OnClose while shown", "Run returned"}));
-  }
+  g_record = {};
+  g_record.activate_failures = -1;
+  gui::headless::Screen screen;
+  screen.script = {
+      [](Person& person) { person.Click("BtnSecond"); },
+      [](Person& person) { person.ActivateWindow("Second"); },  // as the Show makes it
+      [&screen](Person& person) {
+        EXPECT_TRUE(screen.windows.at(1).visible) << "the second form after its OnActivate failed";
+        ASSERT_EQ(person.Window().caption, "First");
+        person.Close();
+      },
+  };
+  ASSERT_EQ(gui::RunApplication(CreateBothAndRun, gui::headless::MakeBackendFactory(screen)), 0);
+  EXPECT_EQ(screen.errors, std::vector<std::string>{"lines: no line 1 of 1"});
+  EXPECT_EQ(screen.error_owners, std::vector<std::string>{"Second"});
+  ASSERT_EQ(screen.windows.size(), 2u);
+  EXPECT_FALSE(screen.windows[1].visible) << "the second form after the main one closed";
+  EXPECT_TRUE(screen.windows[0].closed);
+  // Hidden before the main window went, with no OnClose of its own.
+  const auto hidden = std::find(screen.events.begin(), screen.events.end(), "hide Second");
+  const auto closed = std::find(screen.events.begin(), screen.events.end(), "close");
+  EXPECT_TRUE(hidden < closed) << "the second form was not hidden before the main window closed";
+  EXPECT_EQ(g_record.log, (std::vector<std::string>{"second OnActivate", "main OnCloseQuery",
+                                                    "main OnClose while shown", "Run returned"}));
 }
 
 void RunUntilLogOff() {

@@ -12,6 +12,7 @@
 #include "gui/core/error.h"
 
 namespace gui::win32 {
+
 FormWindow::FormWindow(Win32Backend& backend, const FormDescription& form, FormEvents& events,
                        const WindowClass& window_class, HWND owner)
     : backend_(backend), events_(events), caption_(form.caption) {
