@@ -1,9 +1,10 @@
-// A second form on the real back end, the whole program run by the
-// application through Run's own message loop and driven from another thread
-// as a person would: its keys go to its own dialog handling, it is owned by
-// the main window when shown before Run, a failure in its OnActivate is shown
+// The whole program run by the application through Run's own message loop
+// on the real back end, driven from another thread as a person would. A
+// second form: its keys go to its own dialog handling, it is owned by the
+// main window when shown before Run, a failure in its OnActivate is shown
 // once in a box of its own and repeats by itself never, and closing the main
-// window ends the run with status 0 whatever the second form does.
+// window ends the run with status 0 whatever the second form does. The main
+// form: its OnCloseQuery may keep it, and its OnClose runs before Run returns.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ struct Handlers {
   std::atomic<int> activate_failures{0};  // -1: every time
   std::atomic<int> presses_one{0};
   std::atomic<int> presses_two{0};
+  std::atomic<int> close_refusals{0};  // the main form's OnCloseQuery keeps it this many times
+  std::atomic<int> close_queries{0};
+  std::atomic<int> main_closes{0};  // the main form's OnClose
 };
 Handlers g_handlers;
 
@@ -49,6 +53,14 @@ class TFirstWindow : public TForm {
  public:
   TButton* BtnShow = nullptr;
   void BtnShowClick(TObject*);
+  void FormCloseQuery(TObject*, bool& can_close) {
+    ++g_handlers.close_queries;
+    if (g_handlers.close_refusals > 0) {
+      --g_handlers.close_refusals;
+      can_close = false;
+    }
+  }
+  void FormClose(TObject*) { ++g_handlers.main_closes; }
 };
 TFirstWindow* FirstWindow = nullptr;
 
@@ -73,7 +85,9 @@ void TFirstWindow::BtnShowClick(TObject*) { SecondWindow->Show(); }
 
 const ClassInfo& TFirstWindow::StaticClass() {
   static constexpr FieldInfo kFields[] = {publish::Field<&TFirstWindow::BtnShow>("BtnShow")};
-  static constexpr MethodInfo kMethods[] = {publish::Method<&TFirstWindow::BtnShowClick>("BtnShowClick")};
+  static constexpr MethodInfo kMethods[] = {publish::Method<&TFirstWindow::BtnShowClick>("BtnShowClick"),
+                                            publish::Method<&TFirstWindow::FormCloseQuery>("FormCloseQuery"),
+                                            publish::Method<&TFirstWindow::FormClose>("FormClose")};
   static constexpr ClassInfo info = DescribeClass<TFirstWindow>("TFirstWindow", &TForm::StaticClass, kCreatable,
                                                                 {.fields = kFields, .methods = kMethods});
   return info;
@@ -123,8 +137,11 @@ StoredObject Window(const char* class_name, const char* name, const char* captio
 void RegisterForms() {
   static const bool registered = [] {
     static std::vector<std::vector<std::uint8_t>> streams;
-    streams.push_back(stream::WriteStream(
-        Window("TFirstWindow", "FirstWindow", "First", 40, 40, {Button("BtnShow", "Show", 8, 0, "BtnShowClick")})));
+    StoredObject first =
+        Window("TFirstWindow", "FirstWindow", "First", 40, 40, {Button("BtnShow", "Show", 8, 0, "BtnShowClick")});
+    first.properties.push_back({"OnCloseQuery", Value::Identifier("FormCloseQuery"), 0});
+    first.properties.push_back({"OnClose", Value::Identifier("FormClose"), 0});
+    streams.push_back(stream::WriteStream(first));
     StoredObject second =
         Window("TSecondWindow", "SecondWindow", "Second", 200, 120,
                {Button("BtnOne", "One", 8, 0, "BtnOneClick"), Button("BtnTwo", "Two", 40, 1, "BtnTwoClick")});
@@ -219,10 +236,11 @@ struct PersonThread {
   void Expect(bool ok, const std::string& what) {
     if (!ok) faults.push_back(what);
   }
-  // Closes the main window as its close box does.
+  // Closes the main window as its close box does (null: it is closing
+  // already) and waits for the run to end.
   void CloseMainWindow(HWND main) {
     closed_at = GetTickCount();
-    PostMessageW(main, WM_CLOSE, 0, 0);
+    if (main != nullptr) PostMessageW(main, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(ended, 10000) != WAIT_OBJECT_0) {
       std::fputs("the program did not end within 10 s of its main window's close: ending the tests\n", stderr);
       std::fflush(stderr);
@@ -420,6 +438,54 @@ TEST(SecondForm, ShowOnAFormNeverCreatedIsAFailureNamingItsClass) {
   EXPECT_EQ(run.status, 0) << "exit status";
   EXPECT_EQ(shown, std::vector<std::string>{
                        "Show on a form that was never created (Application->CreateForm made no TSecondWindow)"});
+}
+
+// The main window's close box, Alt+F4 and the taskbar's Close each ask its
+// OnCloseQuery, which keeps the window the first time; then its OnClose
+// runs, once, before Run returns.
+TEST(MainForm, OnCloseQueryKeepsTheWindowAndOnCloseRunsBeforeRunReturns) {
+  struct Case {
+    const char* name;
+    void (*close)(HWND main);
+  };
+  const Case cases[] = {
+      {"its close box", [](HWND main) { PostMessageW(main, WM_CLOSE, 0, 0); }},
+      {"Alt+F4",
+       [](HWND) {
+         Type({VK_MENU, VK_F4});
+       }},
+      {"the taskbar entry's Close",
+       [](HWND main) { PostMessageW(GetWindow(main, GW_OWNER), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.name) + ": ";
+    g_handlers.activate_failures = 0;
+    g_handlers.close_refusals = 1;
+    g_handlers.close_queries = 0;
+    g_handlers.main_closes = 0;
+    static std::atomic<int> closes_when_run_returned;
+    closes_when_run_returned = -1;
+    const ProgramRun run = RunProgram(
+        [] {
+          CreateBothAndRun();
+          closes_when_run_returned = g_handlers.main_closes.load();
+        },
+        [&c](PersonThread& person) {
+          const HWND main = MainWindowInFront(person);
+          c.close(main);
+          person.Expect(WaitFor([] { return g_handlers.close_queries == 1; }), "OnCloseQuery was not asked");
+          Sleep(300);
+          person.Expect(IsWindowVisible(main) && GetForegroundWindow() == main, "the window did not stay");
+          person.Expect(g_handlers.main_closes == 0, "OnClose ran for a close OnCloseQuery refused");
+          c.close(main);
+          person.Expect(WaitFor([] { return g_handlers.close_queries == 2; }), "OnCloseQuery was not asked again");
+          person.CloseMainWindow(nullptr);  // closing already: waits for the end
+        });
+    for (const std::string& fault : run.faults) ADD_FAILURE() << name + fault;
+    EXPECT_EQ(run.status, 0) << name + "exit status";
+    EXPECT_EQ(closes_when_run_returned, 1) << name + "OnClose runs when Run returned";
+    EXPECT_EQ(g_handlers.main_closes, 1) << name + "OnClose runs in all";
+  }
 }
 
 }  // namespace
