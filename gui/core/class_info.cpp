@@ -121,19 +121,14 @@ void ClassInfo::SetProperty(const PropertyInfo& property, TComponent& target, co
       if (method == nullptr) {
         throw PropertyError(Message({root.Class().Name(), " has no published handler '", value.text, "'"}));
       }
-      if (property.signature == HandlerSignature::CloseQuery) {
-        if (method->close_query == nullptr) {
-          throw PropertyError(Message(
-              {root.Class().Name(), "'s handler '", value.text, "' is not a void (TObject* sender, bool& can_close)"}));
-        }
-        argument.close_query = [call = method->close_query, &root](TObject* sender, bool& can_close) {
-          call(root, sender, can_close);
-        };
+      const bool close_query = property.signature == HandlerSignature::CloseQuery;
+      if (close_query ? method->close_query == nullptr : method->call == nullptr) {
+        throw PropertyError(Message({root.Class().Name(), "'s handler '", value.text,
+                                     "' is not a void (TObject* sender", close_query ? ", bool& can_close)" : ")"}));
+      }
+      if (close_query) {
+        argument.close_query = {method->close_query, &root};
       } else {
-        if (method->call == nullptr) {
-          throw PropertyError(
-              Message({root.Class().Name(), "'s handler '", value.text, "' is not a void (TObject* sender)"}));
-        }
         argument.handler = [call = method->call, &root](TObject* sender) { call(root, sender); };
       }
       break;

@@ -1,10 +1,8 @@
 #include "gui/core/controls.h"
 
 #include <iterator>
-#include <string>
 
 #include "gui/core/class_builder.h"
-#include "gui/core/error.h"
 #include "gui/core/handler.h"
 
 namespace gui {
@@ -148,13 +146,7 @@ class TMemo::MemoLines : public TStrings {
     return buffer_.Count() - 1;
   }
   std::size_t Count() const override { return buffer_.Count(); }
-  std::string_view operator[](std::size_t index) const override {
-    if (index >= buffer_.Count()) {
-      throw Error(
-          Message({memo_.Name(), ": no line ", std::to_string(index), " of ", std::to_string(buffer_.Count())}));
-    }
-    return buffer_.Line(index);
-  }
+  std::string_view operator[](std::size_t index) const override { return buffer_.Line(index, memo_.Name()); }
 
  private:
   TMemo& memo_;

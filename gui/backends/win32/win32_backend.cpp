@@ -158,7 +158,7 @@ void Win32Backend::SessionEnded() noexcept {
 void Win32Backend::ShowPendingErrors() noexcept {
   std::vector<Failure> errors;
   errors.swap(pending_errors_);
-  for (const Failure& failure : errors) DisplayError(failure);
+  for (const Failure& failure : errors) DisplayError(failure.message, failure.owner);
 }
 
 void Win32Backend::ShowError(const std::string& message, const FormPeer* owner) noexcept {
@@ -167,34 +167,28 @@ void Win32Backend::ShowError(const std::string& message, const FormPeer* owner) 
   std::fflush(stderr);
   // The core hands only windows this back end made.
   const HWND owner_window = owner != nullptr ? static_cast<const FormWindow*>(owner)->Handle() : nullptr;
-  try {
-    const Failure failure{message, owner_window};
-    if (activations_running_ > 0 && application_window_) {
-      try {
-        pending_errors_.push_back(failure);
-        application_window_->ShowPendingErrorsLater();
-        return;
-      } catch (...) {
-        // No room to keep it: shown at once rather than not at all.
-      }
+  if (activations_running_ > 0 && application_window_) {
+    try {
+      pending_errors_.push_back({message, owner_window});
+      application_window_->ShowPendingErrorsLater();
+      return;
+    } catch (...) {
+      // No room to keep it: shown at once rather than not at all.
     }
-    DisplayError(failure);
-  } catch (...) {
-    // No room for the failure: it is on standard error.
   }
+  DisplayError(message, owner_window);
 }
 
-void Win32Backend::DisplayError(const Failure& failure) noexcept {
+void Win32Backend::DisplayError(const std::string& message, HWND owner) noexcept {
   try {
     if (error_display_) {
-      error_display_(failure.message);
+      error_display_(message);
       return;
     }
-    HWND owner = failure.owner;
     if (owner == nullptr || !IsWindow(owner) || !IsWindowVisible(owner)) {
       owner = main_window_ != nullptr ? main_window_->Handle() : nullptr;
     }
-    const std::wstring text = WidenForDisplay(failure.message);
+    const std::wstring text = WidenForDisplay(message);
     const std::wstring caption = WidenForDisplay(title_.empty() ? std::string("Error") : title_);
     const HWND outer_box_owner = failure_box_owner_;
     failure_box_owner_ = owner;

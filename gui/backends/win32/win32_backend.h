@@ -71,7 +71,8 @@ class Win32Backend final : public Backend {
     std::string message;
     HWND owner;  // the window asked to own its box; checked before use
   };
-  void DisplayError(const Failure& failure) noexcept;
+  // Owned by `owner` where it shows, else by the main window.
+  void DisplayError(const std::string& message, HWND owner) noexcept;
 
   HINSTANCE instance_;
   ErrorDisplay error_display_;

@@ -256,15 +256,12 @@ bool FormWindow::Command(WPARAM wparam, LPARAM lparam) {
 LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_ACTIVATE:
-      // To and from the box of a failure it owns: the window waits for the
-      // box, the person's activation is unchanged, and the focus comes back.
-      if (lparam != 0 && backend_.ShowsFailureOwnedBy(handle_) &&
+      // Back from the box of a failure it owns: the window waited for the
+      // box, the person never left it; the focus comes back, and OnActivate
+      // does not run again.
+      if (LOWORD(wparam) != WA_INACTIVE && lparam != 0 && backend_.ShowsFailureOwnedBy(handle_) &&
           GetWindow(reinterpret_cast<HWND>(lparam), GW_OWNER) == handle_) {
-        if (LOWORD(wparam) == WA_INACTIVE) {
-          if (const std::optional<std::size_t> focused = FocusedPosition()) focus_ = controls_[*focused];
-        } else if (focus_ != nullptr && IsWindow(focus_)) {
-          SetFocus(focus_);
-        }
+        events_.FocusReturned();
         return 0;
       }
       if (LOWORD(wparam) == WA_INACTIVE) {
