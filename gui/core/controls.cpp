@@ -170,7 +170,7 @@ class TMemo::MemoLines : public TStrings {
     return buffer_.Count() - 1;
   }
   std::size_t Count() const override { return buffer_.Count(); }
-  std::string_view operator[](std::size_t index) const override { return buffer_.Line(index); }
+  std::string_view operator[](std::size_t index) const override { return buffer_.Line(index, memo_.Name()); }
 
  private:
   TMemo& memo_;

@@ -138,7 +138,7 @@ TEST(FormcFormClass, PutsEachNameOfTheFormAtItsPlaceAndTablesAfterTheChecks) {
       "#ifdef __clang__\n#line 7 " + form + "\n              static_assert(gui_form_handler_1<gui_form_class>",
       "static_assert(\n#line 4 " + form +
           "\n             gui_form_handler_0<gui_form_class>, \"TMainForm has no "
-          "public handler 'FormCreate' of the signature events call: void FormCreate(gui::TObject* sender)\");\n",
+          "public handler 'FormCreate' of the signature its event calls: void FormCreate(gui::TObject* sender)\");\n",
       "static_assert(\n#line 9 " + form + "\n         gui_form_field_1<gui_form_class>",
       "template <class C> concept gui_form_handler_1 = !gui_form_checked<C> || (requires { &C::BtnClick; } && "
       "gui::publish::HandlerFor<decltype(&C::BtnClick)>);\n",
@@ -221,6 +221,29 @@ TEST(FormcFormClass, StopsAtANameCppCannotTake) {
         formc::ParseForm(Replaced(kForm, "object Note:", std::string("object ") + name + ":"), "t.form", ".", &places);
     EXPECT_NO_THROW(formc::EmitFormClass(root, places, "t.form")) << name;
   }
+}
+
+// OnCloseQuery's handler takes the sender and the answer; the library's
+// check takes it, and the member check asks the class for that signature.
+TEST(FormcMemberChecks, AskOnCloseQuerysHandlerForItsOwnSignature) {
+  const std::string form =
+      "object Main: TMainForm\n"
+      "  OnClose = FormClose\n"
+      "  OnCloseQuery = FormCloseQuery\n"
+      "end\n";
+  EXPECT_EQ(Check(form), "");
+  formc::ObjectPlaces places;
+  const auto root = formc::ParseForm(form, "t.form", ".", &places);
+  const std::string cpp = formc::EmitFormClass(root, places, "t.form");
+  const std::string expected[] = {
+      "concept gui_form_handler_0 = !gui_form_checked<C> || (requires { &C::FormClose; } && "
+      "gui::publish::HandlerFor<decltype(&C::FormClose), gui::HandlerSignature::Notify>);\n",
+      "concept gui_form_handler_1 = !gui_form_checked<C> || (requires { &C::FormCloseQuery; } && "
+      "gui::publish::HandlerFor<decltype(&C::FormCloseQuery), gui::HandlerSignature::CloseQuery>);\n",
+      "gui_form_handler_1<gui_form_class>, \"TMainForm has no public handler 'FormCloseQuery' of the signature its "
+      "event calls: void FormCloseQuery(gui::TObject* sender, bool& can_close)\");\n",
+  };
+  for (const std::string& lines : expected) EXPECT_NE(cpp.find(lines), std::string::npos) << lines << "\nin:\n" << cpp;
 }
 
 }  // namespace
