@@ -21,26 +21,6 @@ std::string Joined(const Parts&... parts) {
   return out;
 }
 
-// What a handler takes, by the event that calls it (the class registry's
-// HandlerSignature): the sender alone, but for these.
-struct HandlerParameters {
-  std::string_view event;
-  std::string_view declared;  // as the handler declares them
-  std::string_view passed;    // as the check calls it
-  std::string_view tag;       // tells its concept from another signature's
-};
-constexpr HandlerParameters kSenderAlone{"", "gui::TObject* sender", "sender", ""};
-constexpr HandlerParameters kHandlerParameters[] = {
-    {"OnCloseQuery", "gui::TObject* sender, bool& can_close", "sender, can_close", "_close_query"},
-};
-
-const HandlerParameters& ParametersOf(const std::string& event) {
-  for (const HandlerParameters& parameters : kHandlerParameters) {
-    if (parameters.event == event) return parameters;
-  }
-  return kSenderAlone;
-}
-
 class Writer {
  public:
   explicit Writer(const std::string& form_path) : form_path_(CppLiteral(form_path)) {}
