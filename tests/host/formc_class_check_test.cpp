@@ -141,7 +141,7 @@ TEST(FormcFormClass, PutsEachNameOfTheFormAtItsPlaceAndTablesAfterTheChecks) {
           "public handler 'FormCreate' of the signature its event calls: void FormCreate(gui::TObject* sender)\");\n",
       "static_assert(\n#line 9 " + form + "\n         gui_form_field_1<gui_form_class>",
       "template <class C> concept gui_form_handler_1 = !gui_form_checked<C> || (requires { &C::BtnClick; } && "
-      "gui::publish::HandlerFor<decltype(&C::BtnClick)>);\n",
+      "gui::publish::HandlerFor<decltype(&C::BtnClick), gui::HandlerSignature::Notify>);\n",
       "gui::publish::Field<&C::Note>(\"Note\"),\n",
       "gui::publish::Method<&C::BtnClick>(\"BtnClick\"),\n",
       "const gui::ClassInfo& gui_form_class::StaticClass() { return gui_form_class_info<gui_form_class>(); }\n",
@@ -149,7 +149,7 @@ TEST(FormcFormClass, PutsEachNameOfTheFormAtItsPlaceAndTablesAfterTheChecks) {
   };
   for (const std::string& lines : cases) EXPECT_NE(cpp.find(lines), std::string::npos) << lines << "\nin:\n" << cpp;
   // ActiveControl names a component, not a handler; a handler bound twice is checked once.
-  EXPECT_EQ(cpp.find("HandlerFor<decltype(&C::Btn)>"), std::string::npos);
+  EXPECT_EQ(cpp.find("HandlerFor<decltype(&C::Btn),"), std::string::npos);
   const auto bound_twice = Replaced(kForm, "    Caption = 'Go'\n", "    OnEnter = BtnClick\n");
   formc::ObjectPlaces twice_places;
   const std::string twice =
