@@ -8,10 +8,11 @@ namespace gui {
 namespace {
 
 // `form` as an address the compiler may not take for set: a program may call
-// through a form reference that Application->CreateForm never filled.
+// through a form reference that Application->CreateForm never filled. Read
+// back through a volatile copy, which every compiler must load as stored.
 const TForm* Unassumed(const TForm* form) {
-  asm("" : "+r"(form));
-  return form;
+  const TForm* volatile copy = form;
+  return copy;
 }
 
 // The form classes with a stored form that the application made no form of:
