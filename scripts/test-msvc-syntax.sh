@@ -13,9 +13,20 @@
 #     two-phase lookup and conformance options);
 #   - the code against Microsoft's own headers and C++ library;
 #   - any option, object or link: /ENTRY:mainCRTStartup, the MSVC options.
-# Needs the host build's formc (scripts/build.sh, or cmake --build --preset host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  cat <<'USAGE'
+usage: scripts/test-msvc-syntax.sh [--help]
+
+The library's core, its Win32 back end, the program's code and the C++
+formc generates for the program's form, compiled by clang in MSVC mode
+(syntax and types, no code). Needs the host build's formc (scripts/build.sh,
+or cmake --build --preset host).
+USAGE
+}
+source scripts/command-line.sh
+take_help_only test-msvc-syntax "$@"
 formc=build/host/tools/formc/formc
 if [[ ! -x $formc ]]; then
   echo "test-msvc-syntax.sh: no $formc: build the host preset first (scripts/build.sh)" >&2
