@@ -144,8 +144,8 @@ std::string EmitFormClass(const StoredObject& root, const ObjectPlaces& places, 
     const std::string& name = handlers[i].name;
     const std::string concept_name = "gui_form_handler_" + std::to_string(i);
     out += Joined("template <class C> concept ", concept_name, " = !gui_form_checked<C> || (requires { &C::", name,
-                  "; } && gui::publish::HandlerFor<decltype(&C::", name, "), ",
-                  handlers[i].parameters->signature, ">);\n");
+                  "; } && gui::publish::HandlerFor<decltype(&C::", name, "), ", handlers[i].parameters->signature,
+                  ">);\n");
     all_checks += " && " + concept_name + "<C>";
     methods += Joined("        gui::publish::Method<&C::", name, ">(", CppLiteral(name), "),\n");
   }
