@@ -35,7 +35,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The program's form, generated now and compiled as compile_form() compiles it.
-"$formc" app/unit1/unit1.form --stream "$work/unit1_form.bin" --cpp "$work/unit1_form.cpp"
+"$formc" app/unit1/unit1.form --stream "$work/unit1_form.bin" --cpp "$work/unit1_form.cpp" \
+  --data "$work/unit1_form_data.cpp"
 printf '#define GUI_FORM_CLASS_CHECKS\n#include "app/unit1/unit1.h"\n#include "unit1_form.cpp"\n' \
   >"$work/unit1_form_checked.cpp"
 
@@ -53,7 +54,7 @@ options=(--target=x86_64-pc-windows-msvc -fms-compatibility -fms-extensions -std
 # The prelude read once, as a precompiled header.
 clang++-14 "${options[@]}" -x c++-header scripts/msvc-syntax/prelude.h -o "$work/prelude.pch"
 mapfile -t files < <(git ls-files -- 'gui/core/*.cpp' 'gui/backends/win32/*.cpp' 'app/*.cpp')
-files+=("$work/unit1_form_checked.cpp")
+files+=("$work/unit1_form_checked.cpp" "$work/unit1_form_data.cpp")
 printf '%s\n' "${files[@]}" |
   xargs -P "$(nproc)" -n 4 clang++-14 "${options[@]}" -fsyntax-only -include-pch "$work/prelude.pch"
 # What clang takes in MSVC mode and cl.exe does not: GNU attributes and

@@ -98,9 +98,13 @@ void NoteHandlers(const StoredObject& object, const ObjectPlaces& places, std::s
 
 }  // namespace
 
+void RequireCppClassName(const StoredObject& root, const ObjectPlaces& places, const std::string& form_path) {
+  RequireCppName(root.class_name, "the class", places.class_name, form_path);
+}
+
 std::string EmitFormClass(const StoredObject& root, const ObjectPlaces& places, const std::string& form_path) {
   const std::string& form_class = root.class_name;
-  RequireCppName(form_class, "the class", places.class_name, form_path);
+  RequireCppClassName(root, places, form_path);
   for (std::size_t i = 0; i < root.children.size(); ++i) {
     RequireCppName(root.children[i].name, "the component", places.children[i].name, form_path);
   }
