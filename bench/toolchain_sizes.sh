@@ -2,13 +2,14 @@
 # The program files each toolchain makes: the project's program with GCC and
 # with clang and lld, and the package's hello example built, as its README
 # says, against both builds installed into a scratch prefix, with each
-# toolchain file. Prints a Markdown table; needs scripts/build.sh done first.
+# toolchain file. Prints a Markdown table, and the project's program against
+# its ceiling (a miss marked); needs scripts/build.sh done first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 usage() {
   echo "usage: bench/toolchain_sizes.sh [--help]"
   echo
-  sed -n '2,5p' bench/toolchain_sizes.sh | sed 's/^# \{0,1\}//'
+  sed -n '2,6p' bench/toolchain_sizes.sh | sed 's/^# \{0,1\}//'
 }
 source scripts/command-line.sh
 take_help_only toolchain_sizes "$@"
@@ -35,3 +36,11 @@ echo "| program file | GCC 12 (mingw-w64) | clang 14 and lld |"
 echo "|---|---:|---:|"
 echo "| the project's program | $(stat -c %s build/win64/app/win64_test.exe) | $(stat -c %s build/win64-clang/app/win64_test.exe) |"
 echo "| the package's hello (library built with GCC) | $(hello_size gcc mingw-w64-x86_64.cmake) | $(hello_size clang clang-mingw-w64-x86_64.cmake) |"
+# The project's program does not grow: its file against the size it had
+# before the form classes' generated tables and the generic control state.
+ceiling=180736
+program=$(stat -c %s build/win64/app/win64_test.exe)
+mark=met
+[ "$program" -le "$ceiling" ] || mark=MISS
+echo
+echo "The project's program (GCC): $program bytes against its ceiling of $ceiling: $mark"

@@ -2,9 +2,11 @@
 #
 # Compiles the form description <form> (relative to the calling folder) with
 # formc into a stored form that <target> registers at start-up:
-# <binary dir>/<form's folder>/<stem>.cpp and <stem>.bin beside it, the stem
-# made from the form file's whole name (unit1.form: unit1_form; a.b.form:
-# a_2Eb_form; see _compile_form_file_stem).
+# <binary dir>/<form's folder>/<stem>.cpp (the registration and the class's
+# tables), <stem>_data.cpp (the stored form's bytes, which includes no
+# header, so that a large form costs the compiler its bytes and nothing else)
+# and <stem>.bin beside them, the stem made from the form file's whole name
+# (unit1.form: unit1_form; a.b.form: a_2Eb_form; see _compile_form_file_stem).
 # DEPENDS names the files the form reads (its pictures).
 #
 # Mistakes against the classes stop the build at the form's own place,
@@ -124,6 +126,7 @@ function(compile_form target form)
   set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/${form_folder})
   set(out_cpp ${out_dir}/${form_stem}.cpp)
   set(out_bin ${out_dir}/${form_stem}.bin)
+  set(out_data ${out_dir}/${form_stem}_data.cpp)
   set(out_checked ${out_dir}/${form_stem}_checked.cpp)
   if(arg_HEADER)
     get_filename_component(header ${arg_HEADER} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -179,9 +182,9 @@ function(compile_form target form)
   endif()
 
   add_custom_command(
-    OUTPUT ${out_cpp} ${out_bin}
+    OUTPUT ${out_cpp} ${out_data} ${out_bin}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
-    COMMAND ${formc_command} ${form_path} --stream ${out_bin} --cpp ${out_cpp}
+    COMMAND ${formc_command} ${form_path} --stream ${out_bin} --cpp ${out_cpp} --data ${out_data}
     DEPENDS ${form_path} ${arg_DEPENDS} ${formc_dependency}
     COMMENT "Compiling the stored form ${form_relative}"
     VERBATIM)
@@ -208,9 +211,9 @@ function(compile_form target form)
       target_link_libraries(${forms} PRIVATE ${target})
       set_property(TARGET ${target} APPEND PROPERTY INTERFACE_LINK_LIBRARIES_DIRECT ${forms})
     endif()
-    target_sources(${forms} PRIVATE ${out_checked} ${out_cpp})
+    target_sources(${forms} PRIVATE ${out_checked} ${out_cpp} ${out_data})
   else()
-    target_sources(${target} PRIVATE ${out_checked} ${out_cpp})
+    target_sources(${target} PRIVATE ${out_checked} ${out_cpp} ${out_data})
   endif()
 
   if(CMAKE_CROSSCOMPILING OR NOT TARGET form_check_main)

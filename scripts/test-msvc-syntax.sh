@@ -13,9 +13,20 @@
 #     two-phase lookup and conformance options);
 #   - the code against Microsoft's own headers and C++ library;
 #   - any option, object or link: /ENTRY:mainCRTStartup, the MSVC options.
-# Needs the host build's formc (scripts/build.sh, or cmake --build --preset host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() {
+  cat <<'USAGE'
+usage: scripts/test-msvc-syntax.sh [--help]
+
+The library's core, its Win32 back end, the program's code and the C++
+formc generates for the program's form, compiled by clang in MSVC mode
+(syntax and types, no code). Needs the host build's formc (scripts/build.sh,
+or cmake --build --preset host).
+USAGE
+}
+source scripts/command-line.sh
+take_help_only test-msvc-syntax "$@"
 formc=build/host/tools/formc/formc
 if [[ ! -x $formc ]]; then
   echo "test-msvc-syntax.sh: no $formc: build the host preset first (scripts/build.sh)" >&2
@@ -24,7 +35,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The program's form, generated now and compiled as compile_form() compiles it.
-"$formc" app/unit1/unit1.form --stream "$work/unit1_form.bin" --cpp "$work/unit1_form.cpp"
+"$formc" app/unit1/unit1.form --stream "$work/unit1_form.bin" --cpp "$work/unit1_form.cpp" \
+  --data "$work/unit1_form_data.cpp"
 printf '#define GUI_FORM_CLASS_CHECKS\n#include "app/unit1/unit1.h"\n#include "unit1_form.cpp"\n' \
   >"$work/unit1_form_checked.cpp"
 
@@ -42,7 +54,7 @@ options=(--target=x86_64-pc-windows-msvc -fms-compatibility -fms-extensions -std
 # The prelude read once, as a precompiled header.
 clang++-14 "${options[@]}" -x c++-header scripts/msvc-syntax/prelude.h -o "$work/prelude.pch"
 mapfile -t files < <(git ls-files -- 'gui/core/*.cpp' 'gui/backends/win32/*.cpp' 'app/*.cpp')
-files+=("$work/unit1_form_checked.cpp")
+files+=("$work/unit1_form_checked.cpp" "$work/unit1_form_data.cpp")
 printf '%s\n' "${files[@]}" |
   xargs -P "$(nproc)" -n 4 clang++-14 "${options[@]}" -fsyntax-only -include-pch "$work/prelude.pch"
 # What clang takes in MSVC mode and cl.exe does not: GNU attributes and

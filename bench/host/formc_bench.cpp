@@ -9,6 +9,10 @@
 //     timed over enough copies of their own to pass them (kBeyondCache), so
 //     that every size reads from memory and a miss means the algorithm, not
 //     a small input held whole in a cache;
+//   - finding components by name, in formc's check of a form against the
+//     library's classes and in the loader that builds the form at run time:
+//     the time a component on 2,500 children and on 20,000, at most 2x
+//     (a scan of the components for each one would be 8x);
 //   - the peak memory of the formc program itself (its resident set, from
 //     the system) against the size of its input: beyond what a form of one
 //     property takes, at most 20x.
@@ -25,12 +29,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "gui/core/class_builder.h"
+#include "gui/core/form.h"
+#include "gui/core/form_loader.h"
 #include "gui/core/stream/stream_reader.h"
 #include "gui/core/stream/stream_writer.h"
+#include "tools/formc/class_check.h"
 #include "tools/formc/files.h"
 #include "tools/formc/form_parser.h"
 #include "tools/formc/form_printer.h"
@@ -240,6 +250,115 @@ void PrintTimes() {
   });
 }
 
+// A form of `count` buttons, B0 on, each with its caption, the last one
+// active: 3 items a button, so that 20,000 fit in a stored form.
+std::string ManyButtons(int count) {
+  std::string text = "object Many: TManyForm\n  ActiveControl = B" + std::to_string(count - 1) + "\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  object B" + n + ": TButton\n    Caption = 'Button " + n + "'\n  end\n";
+  }
+  return text + "end\n";
+}
+
+// The program's class for that form: a field for each button, which the
+// loader fills (here only counted, as a form of fields would hold them).
+class ManyForm : public gui::TForm {
+ public:
+  ManyForm(const gui::ClassInfo& info, std::size_t fields) : info_(info), fields_(fields) {}
+  const gui::ClassInfo& Class() const override { return info_; }
+
+  static void Bind(gui::TComponent& root, gui::TComponent& /*component*/) { ++static_cast<ManyForm&>(root).bound_; }
+  static bool IsBound(const gui::TComponent& root) {
+    const auto& form = static_cast<const ManyForm&>(root);
+    return form.bound_ == form.fields_;
+  }
+
+ private:
+  const gui::ClassInfo& info_;
+  std::size_t fields_;
+  std::size_t bound_ = 0;
+};
+
+class ManyFormClass {
+ public:
+  explicit ManyFormClass(int count) : names_(static_cast<std::size_t>(count)) {
+    for (int i = 0; i < count; ++i) names_[i] = std::string("B").append(std::to_string(i));
+    // The names the table points into stay put from here on.
+    for (const std::string& name : names_) {
+      fields_.push_back({name, &gui::TButton::StaticClass, &ManyForm::Bind, &ManyForm::IsBound});
+    }
+    info_.emplace(
+        gui::DescribeClass<gui::TForm>("TManyForm", &gui::TForm::StaticClass, gui::kAbstract, {.fields = fields_}));
+  }
+  const gui::ClassInfo& Info() const { return *info_; }
+  std::size_t Fields() const { return fields_.size(); }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<gui::FieldInfo> fields_;
+  std::optional<gui::ClassInfo> info_;
+};
+
+// Seconds a component of `work` on a form of `count` children: over as
+// many copies of its input (made by `make`) as hold `all` children, one
+// after another, so that each size does the same work from memory of the
+// same size.
+template <class Input>
+double SecondsAComponent(int count, int all, const std::function<Input()>& make,
+                         const std::function<void(const Input&)>& work) {
+  std::vector<Input> inputs;
+  for (int i = 0; i < all / count; ++i) inputs.push_back(make());
+  return Seconds([&] {
+           for (const Input& input : inputs) work(input);
+         }) /
+         (static_cast<double>(inputs.size()) * count);
+}
+
+void PrintLookups() {
+  constexpr int kFew = 2500;
+  constexpr int kMany = 20000;
+  constexpr double kMostTimesAComponent = 2;
+  std::printf(
+      "\nfinding components by name: the time a component, on a form of %d buttons and of %d, each size\n"
+      "over copies of %d buttons in all (target: at most %.0fx the time a component; a scan a button: %dx)\n",
+      kFew, kMany, kMany, kMostTimesAComponent, kMany / kFew);
+  struct Parsed {
+    gui::stream::StoredObject root;
+    formc::ObjectPlaces places;
+  };
+  const std::function<double(int)> measures[] = {
+      [](int count) {
+        const std::string text = ManyButtons(count);
+        return SecondsAComponent<Parsed>(
+            count, kMany,
+            [&] {
+              Parsed parsed;
+              parsed.root = formc::ParseForm(text, "many.form", ".", &parsed.places);
+              return parsed;
+            },
+            [](const Parsed& parsed) { formc::CheckLibraryClasses(parsed.root, parsed.places, "many.form"); });
+      },
+      [](int count) {
+        const ManyFormClass form_class(count);
+        const Bytes stream = Compiled(ManyButtons(count));
+        return SecondsAComponent<Bytes>(
+            count, kMany, [&] { return stream; },
+            [&](const Bytes& bytes) {
+              ManyForm form(form_class.Info(), form_class.Fields());
+              gui::LoadForm(form, bytes);
+            });
+      },
+  };
+  const char* const names[] = {"formc's check", "the loader"};
+  for (std::size_t i = 0; i < std::size(measures); ++i) {
+    const double few = measures[i](kFew);
+    const double many = measures[i](kMany);
+    std::printf("  %-14s %5d: %7.2f us a component; %5d: %7.2f us; %.2fx: %s\n", names[i], kFew, few * 1e6, kMany,
+                many * 1e6, many / few, Verdict(many / few <= kMostTimesAComponent));
+  }
+}
+
 // Runs formc and reports its peak resident memory. A child forked from a
 // large process starts with that process's pages counted as its own, so the
 // runs start from a small process of their own, forked before this one
@@ -393,6 +512,7 @@ int main() {
   ::mallopt(M_MMAP_THRESHOLD, 1 << 30);
   ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   PrintTimes();
+  PrintLookups();
   PrintMemory(launcher);
   std::printf("\n%d target%s missed\n", g_misses, g_misses == 1 ? "" : "s");
   return 0;

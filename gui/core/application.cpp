@@ -62,6 +62,7 @@ void TApplication::Run() {
 }
 
 void TApplication::SessionEnded() noexcept {
+  if (main_form_ != nullptr) main_form_->SessionClosing();
   if (running_application != nullptr && running_application->get() == this) {
     Application = nullptr;
     running_application->reset();  // frees this object
@@ -79,9 +80,9 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
   if (main_form_ == nullptr) main_form_ = &added;
 }
 
-void TApplication::HandleException(const std::string& message) noexcept {
+void TApplication::HandleException(const std::string& message, const TForm* form) noexcept {
   if (backend_) {
-    backend_->ShowError(message);
+    backend_->ShowError(message, form != nullptr ? form->Window() : nullptr);
   } else {
     PrintError(message);
     show_failure_(title_, message);

@@ -56,12 +56,14 @@ class TApplication : public TComponent, public ApplicationEvents {
   // form's, which owns it); TForm::Show.
   void ShowForm(TForm& form);
 
-  // Shows a failure to the person: through the back end once it runs; before,
-  // on standard error and by ShowFailureWithoutBackend.
-  void HandleException(const std::string& message) noexcept;
+  // Shows a failure to the person: through the back end once it runs, in a
+  // box owned by `form`'s window where it shows (else the main form's);
+  // before, on standard error and by ShowFailureWithoutBackend.
+  void HandleException(const std::string& message, const TForm* form = nullptr) noexcept;
 
   // The session ends: the system ends the process as soon as the event
-  // returns, so the normal close path runs now. The application (when
+  // returns, so the normal close path runs now: the main form's OnClose (no
+  // OnCloseQuery: the session's end asks none), then the application (when
   // RunApplication made it) or else its forms, their windows and the back
   // end are freed, and the process exits with status 0.
   [[noreturn]] void SessionEnded() noexcept override;

@@ -230,8 +230,9 @@ class FormEvents {
   virtual void PlaceChanged(const Bounds& frame) noexcept = 0;
   // The system's message font changed (the person's text size, or its metrics).
   virtual void TextSizeChanged() noexcept = 0;
-  // The person asked to close a window other than the main one (its close
-  // box, Alt+F4): the core decides, and hides it or leaves it.
+  // The person asked to close the window (its close box, Alt+F4, the
+  // taskbar's Close for the main one): the core decides, and hides it,
+  // closes it (FormPeer::Close) or leaves it.
   virtual void CloseRequested() noexcept = 0;
 
  protected:
@@ -321,8 +322,8 @@ class FormPeer : public ControlPeer {
   // Shows the window (active, its controls all made) or hides it; Run
   // shows the main window.
   virtual void SetVisible(bool visible) = 0;
-  // Closes the window as its close box does: the main window ends Run;
-  // another reports CloseRequested.
+  // The core closed the main form: the window hides and Run ends once the
+  // event being handled is over.
   virtual void Close() = 0;
 };
 
@@ -347,8 +348,9 @@ class Backend {
   // on this thread until it is closed.
   virtual void Run(FormPeer& main_window, ApplicationEvents& events) = 0;
 
-  // Shows a failure to the person.
-  virtual void ShowError(const std::string& message) noexcept = 0;
+  // Shows a failure to the person, owned by `owner` where that window shows,
+  // else by the main window.
+  virtual void ShowError(const std::string& message, const FormPeer* owner = nullptr) noexcept = 0;
 };
 
 using BackendFactory = std::function<std::unique_ptr<Backend>()>;

@@ -52,15 +52,24 @@ struct DataMemberOf<F C::*> {
   using Type = F;
 };
 
-// The handler's class of `void (C::*)(TObject*)`.
+// The handler's class and signature of `void (C::*)(TObject*)` and
+// `void (C::*)(TObject*, bool&)`.
 template <class M>
 struct MethodOf;
 template <class C>
 struct MethodOf<void (C::*)(TObject*)> {
   using Class = C;
+  static constexpr HandlerSignature kSignature = HandlerSignature::Notify;
+};
+template <class C>
+struct MethodOf<void (C::*)(TObject*, bool&)> {
+  using Class = C;
+  static constexpr HandlerSignature kSignature = HandlerSignature::CloseQuery;
 };
 template <class C>
 struct MethodOf<void (C::*)(TObject*) noexcept> : MethodOf<void (C::*)(TObject*)> {};
+template <class C>
+struct MethodOf<void (C::*)(TObject*, bool&) noexcept> : MethodOf<void (C::*)(TObject*, bool&)> {};
 
 template <auto Set>
 void ApplyNumber(TComponent& target, const PropertyArgument& argument) {
@@ -86,7 +95,12 @@ void ApplyComponent(TComponent& target, const PropertyArgument& argument) {
 
 template <auto Member>
 void ApplyHandler(TComponent& target, const PropertyArgument& argument) {
-  static_cast<typename DataMemberOf<decltype(Member)>::Class&>(target).*Member = argument.handler;
+  using M = DataMemberOf<decltype(Member)>;
+  if constexpr (std::is_same_v<typename M::Type, TCloseQueryEvent>) {
+    static_cast<typename M::Class&>(target).*Member = argument.close_query;
+  } else {
+    static_cast<typename M::Class&>(target).*Member = argument.handler;
+  }
 }
 
 template <class T>
@@ -145,11 +159,14 @@ constexpr PropertyInfo Reference(std::string_view name) {
   return {name, PropertyKind::Reference, 0, 0, {}, &Pointed::StaticClass, &detail::ApplyComponent<Set>};
 }
 
-// An event (a TNotifyEvent member), bound to the handler of the form being
-// loaded that the value names.
+// An event (a TNotifyEvent or TCloseQueryEvent member), bound to the handler
+// of the form being loaded that the value names.
 template <auto Member>
 constexpr PropertyInfo Event(std::string_view name) {
-  return {name, PropertyKind::Event, 0, 0, {}, nullptr, &detail::ApplyHandler<Member>};
+  using Type = typename detail::DataMemberOf<decltype(Member)>::Type;
+  PropertyInfo info{name, PropertyKind::Event, 0, 0, {}, nullptr, &detail::ApplyHandler<Member>};
+  if (std::is_same_v<Type, TCloseQueryEvent>) info.signature = HandlerSignature::CloseQuery;
+  return info;
 }
 
 // A published field (a pointer to a component) that the loader fills with
@@ -173,17 +190,26 @@ concept FieldFor =
   std::remove_pointer_t<typename detail::DataMemberOf<Member>::Type>::StaticClass();
 };
 
-// Whether `Member` is a handler, `void (C::*)(TObject* sender)`.
-template <class Member>
+// Whether `Member` is a handler of `Signature`: `void (C::*)(TObject* sender)`,
+// or for OnCloseQuery `void (C::*)(TObject* sender, bool& can_close)`.
+template <class Member, HandlerSignature Signature>
 concept HandlerFor = requires {
-  typename detail::MethodOf<Member>::Class;
+  requires detail::MethodOf<Member>::kSignature == Signature;
 };
 
-// A published handler, `void (C::*)(TObject* sender)`.
+// A published handler, `void (C::*)(TObject* sender)`, or for OnCloseQuery
+// `void (C::*)(TObject* sender, bool& can_close)`.
 template <auto Handler>
 constexpr MethodInfo Method(std::string_view name) {
-  using C = typename detail::MethodOf<decltype(Handler)>::Class;
-  return {name, [](TComponent& root, TObject* sender) { (static_cast<C&>(root).*Handler)(sender); }};
+  using M = detail::MethodOf<decltype(Handler)>;
+  using C = typename M::Class;
+  if constexpr (M::kSignature == HandlerSignature::CloseQuery) {
+    return {name, nullptr, [](TComponent& root, TObject* sender, bool& can_close) {
+              (static_cast<C&>(root).*Handler)(sender, can_close);
+            }};
+  } else {
+    return {name, [](TComponent& root, TObject* sender) { (static_cast<C&>(root).*Handler)(sender); }};
+  }
 }
 
 }  // namespace publish

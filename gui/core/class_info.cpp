@@ -76,7 +76,7 @@ std::vector<const FieldInfo*> ClassInfo::AllFields() const {
 
 void ClassInfo::SetProperty(const PropertyInfo& property, TComponent& target, const stream::Value& value,
                             TComponent& root) {
-  PropertyArgument argument{value, 0, nullptr, {}};
+  PropertyArgument argument{value, 0, nullptr, {}, {}};
   switch (property.kind) {
     case PropertyKind::Integer:
       Expect(value.IsInteger(), "an integer", value);
@@ -121,7 +121,16 @@ void ClassInfo::SetProperty(const PropertyInfo& property, TComponent& target, co
       if (method == nullptr) {
         throw PropertyError(Message({root.Class().Name(), " has no published handler '", value.text, "'"}));
       }
-      argument.handler = [call = method->call, &root](TObject* sender) { call(root, sender); };
+      const bool close_query = property.signature == HandlerSignature::CloseQuery;
+      if (close_query ? method->close_query == nullptr : method->call == nullptr) {
+        throw PropertyError(Message({root.Class().Name(), "'s handler '", value.text,
+                                     "' is not a void (TObject* sender", close_query ? ", bool& can_close)" : ")"}));
+      }
+      if (close_query) {
+        argument.close_query = {method->close_query, &root};
+      } else {
+        argument.handler = [call = method->call, &root](TObject* sender) { call(root, sender); };
+      }
       break;
     }
   }
@@ -140,7 +149,11 @@ std::string Takes(const PropertyInfo& property) {
     case PropertyKind::Set: return "a set of any of " + Listed(property.names);
     case PropertyKind::Binary: return "binary data";
     case PropertyKind::Reference: return Message({"the name of a ", property.type().Name(), " of the form, or nil"});
-    case PropertyKind::Event: return "the name of a handler the form publishes, or nil";
+    case PropertyKind::Event:
+      if (property.signature == HandlerSignature::CloseQuery) {
+        return "the name of a handler `void (TObject* sender, bool& can_close)` the form publishes, or nil";
+      }
+      return "the name of a handler the form publishes, or nil";
   }
   return {};
 }

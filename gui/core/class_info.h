@@ -26,13 +26,18 @@ class ClassInfo;
 // What a published property takes; one generic setter reads each kind.
 enum class PropertyKind : std::uint8_t { Integer, Boolean, Text, Enumeration, Set, Binary, Reference, Event };
 
+// What an event passes to its handler: the sender alone, or the sender and
+// the answer of a close query.
+enum class HandlerSignature : std::uint8_t { Notify, CloseQuery };
+
 // A stored value as the generic setter hands it to a property's member:
 // checked and turned into the member's terms.
 struct PropertyArgument {
   const stream::Value& value;       // Text, Binary: as stored
   std::int64_t number = 0;          // Integer; Boolean (0 or 1); Enumeration (the name's index); Set (bit per index)
   TComponent* component = nullptr;  // Reference: of the form being loaded, of the property's class, or none
-  TNotifyEvent handler;             // Event
+  TNotifyEvent handler;             // Event of HandlerSignature::Notify
+  TCloseQueryEvent close_query;     // Event of HandlerSignature::CloseQuery
 };
 
 // A published property: a constant, so that the classes' tables cost no start-up.
@@ -44,6 +49,7 @@ struct PropertyInfo {
   std::span<const std::string_view> names = {};  // Enumeration, Set: the members' names, by value
   const ClassInfo& (*type)() = nullptr;          // Reference: the class the named component must be of
   void (*apply)(TComponent& target, const PropertyArgument& argument) = nullptr;  // sets the member
+  HandlerSignature signature = HandlerSignature::Notify;                          // Event: what its handler takes
 };
 
 // A published field, which the loader fills with the component of the same name.
@@ -54,10 +60,12 @@ struct FieldInfo {
   bool (*is_bound)(const TComponent& root);
 };
 
-// A published handler: a method of the form that an event names.
+// A published handler: a method of the form that an event names, called
+// through the one of these its signature has (a stand-in may have both).
 struct MethodInfo {
   std::string_view name;
-  void (*call)(TComponent& root, TObject* sender);
+  void (*call)(TComponent& root, TObject* sender) = nullptr;                          // void (TObject*)
+  void (*close_query)(TComponent& root, TObject* sender, bool& can_close) = nullptr;  // void (TObject*, bool&)
 };
 
 class ClassInfo {

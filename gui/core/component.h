@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/core/name_index.h"
+
 namespace gui {
 
 class ClassInfo;
@@ -27,12 +29,15 @@ class TComponent : public TObject {
   virtual const ClassInfo& Class() const = 0;
 
   const std::string& Name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
 
   TComponent* Owner() const { return owner_; }
   std::size_t ComponentCount() const { return components_.size(); }
   // Throws Error past the end.
   TComponent& Component(std::size_t index) const;
+  // The first owned component of that name, compared exactly; nullptr for
+  // none. Constant time however many there are, once their names are
+  // indexed: the first lookup after one leaves or is renamed reads them all.
   TComponent* FindComponent(std::string_view name) const;
 
   // Takes ownership of `component` and returns it.
@@ -54,6 +59,9 @@ class TComponent : public TObject {
   std::string name_;
   TComponent* owner_ = nullptr;
   std::vector<std::unique_ptr<TComponent>> components_;
+  // The names of components_, in their order: added as FindComponent needs
+  // them, cleared when a component leaves or is renamed.
+  mutable NameIndex by_name_;
 };
 
 }  // namespace gui

@@ -57,12 +57,13 @@ void TControl::SetPeer(std::unique_ptr<ControlPeer> peer, int pixels_per_inch) {
 }
 
 ControlDescription TControl::DescribedAs(ControlKind kind, std::initializer_list<ControlFlag> flags) const {
-  ControlDescription description;
-  description.kind = kind;
-  description.name = Name();
-  description.text = caption_;
-  // Each made in place as a truth value, rather than copied from values of any type.
-  description.properties = std::vector<ControlProperty>(flags.size());
+  // The truth values each made in place, rather than copied from values of any type.
+  ControlDescription description{.kind = kind,
+                                 .name = Name(),
+                                 .bounds = {},
+                                 .text = caption_,
+                                 .input = {},
+                                 .properties = std::vector<ControlProperty>(flags.size())};
   auto property = description.properties.begin();
   for (const ControlFlag& flag : flags) {
     property->key = flag.key;
@@ -170,7 +171,7 @@ class TMemo::MemoLines : public TStrings {
     return buffer_.Count() - 1;
   }
   std::size_t Count() const override { return buffer_.Count(); }
-  std::string_view operator[](std::size_t index) const override { return buffer_.Line(index); }
+  std::string_view operator[](std::size_t index) const override { return buffer_.Line(index, memo_.Name()); }
 
  private:
   TMemo& memo_;

@@ -1,6 +1,10 @@
 #include "gui/core/error.h"
 
+#include <utility>
+
 namespace gui {
+
+Error::Error(std::string message) : message_(std::move(message)) {}
 
 std::string Message(std::initializer_list<std::string_view> parts) {
   std::size_t size = 0;

@@ -12,7 +12,8 @@ namespace gui {
 // second string type of the C++ library into every program.
 class Error : public std::exception {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  // Out of line: one copy in the program, not one for each file that throws.
+  explicit Error(std::string message);
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/core/application.h"
 #include "gui/core/class_builder.h"
 #include "gui/core/error.h"
 #include "gui/core/handler.h"
@@ -38,6 +39,7 @@ const ClassInfo& TForm::StaticClass() {
       Event<&TForm::OnCreate>("OnCreate"),
       Event<&TForm::OnActivate>("OnActivate"),
       Event<&TForm::OnClose>("OnClose"),
+      Event<&TForm::OnCloseQuery>("OnCloseQuery"),
   };
   static constexpr ClassInfo info =
       DescribeClass<TForm>("TForm", &TWinControl::StaticClass, kAbstract, {.properties = kProperties});
@@ -67,14 +69,34 @@ void TForm::SetIconData(std::span<const std::uint8_t> data) {
 
 void TForm::DoCreate() noexcept { RunHandler(*this, OnCreate, this); }
 
+void TForm::HideWindow() {
+  if (window_ != nullptr && visible_) window_->SetVisible(false);
+  visible_ = false;
+}
+
 void TForm::CloseRequested() noexcept {
+  bool can_close = true;
+  RunHandler(*this, OnCloseQuery, this, can_close);
+  if (!can_close) return;
   try {
     if (OnClose) OnClose(this);
-    if (window_ != nullptr) window_->SetVisible(false);
+    if (application_ != nullptr && application_->MainForm() != this) return HideWindow();
+    // The others first: none takes the activation as the main window goes.
+    for (std::size_t i = 0; application_ != nullptr && i < application_->ComponentCount(); ++i) {
+      if (auto* form = ComponentAs<TForm>(&application_->Component(i)); form != nullptr && form != this) {
+        form->HideWindow();
+      }
+    }
     visible_ = false;
+    if (window_ != nullptr) window_->Close();
   } catch (...) {
     ReportFailure(*this);
   }
+}
+
+void TForm::SessionClosing() noexcept {
+  if (visible_) RunHandler(*this, OnClose, this);
+  visible_ = false;
 }
 
 void TForm::CreateWindowAndControls(Backend& backend, const FormPeer* owner) {

@@ -55,9 +55,8 @@ class TForm : public TWinControl, public FormEvents {
 
   // A form made by Application->CreateForm: shows its window, made on the
   // first Show (every form's but the main one's owned by the main form's
-  // window), active; hides it. Close closes it as its close box does: for
-  // the main form that ends Run; for another, OnClose runs and the window
-  // hides, to be shown again by Show. Throw before Application->Initialize.
+  // window), active; hides it. Close closes it as its close box does
+  // (CloseRequested). Throw before Application->Initialize.
   void Show();
   void Hide();
   void Close();
@@ -66,6 +65,7 @@ class TForm : public TWinControl, public FormEvents {
   TNotifyEvent OnCreate;
   TNotifyEvent OnActivate;
   TNotifyEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
 
   // Runs OnCreate once the stored form is applied; a failure in it goes to
   // the owning application.
@@ -93,9 +93,13 @@ class TForm : public TWinControl, public FormEvents {
   // Lays the window out again from the stored layout for the new text size,
   // as at start-up but where the window is; a failure goes to the application.
   void TextSizeChanged() noexcept override;
-  // Runs OnClose and hides the window; a failure in OnClose goes to the
-  // application, and the window stays.
+  // OnCloseQuery may keep the form; else OnClose runs and the window hides,
+  // and for the main form every other form's window hides too and Run ends.
+  // A failure in either goes to the application, and the window stays.
   void CloseRequested() noexcept override;
+  // The session ends: the main form's OnClose runs, asking no OnCloseQuery,
+  // unless the form closed already.
+  void SessionClosing() noexcept;
 
  protected:
   // The window's place on the screen is not scaled; its client area is.
@@ -118,6 +122,8 @@ class TForm : public TWinControl, public FormEvents {
   int LayOut(int pixels_per_inch, Size frame_extra, Size area);
   // Gives the focus to the control that had it last; a failure goes to the application.
   void RestoreFocus() noexcept;
+  // Hides the form's window, if shown.
+  void HideWindow();
 
   friend class TApplication;
   TApplication& OwningApplication(const char* action) const;

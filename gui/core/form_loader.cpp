@@ -1,8 +1,10 @@
 #include "gui/core/form_loader.h"
 
 #include <string>
+#include <vector>
 
 #include "gui/core/error.h"
+#include "gui/core/name_index.h"
 #include "gui/core/property_error.h"
 #include "gui/core/resources.h"
 #include "gui/core/stream/stream_error.h"
@@ -16,8 +18,27 @@ using stream::StreamError;
 
 std::string Quoted(std::string_view name) { return Message({"'", name, "'"}); }
 
+// The form class's published fields, found by name as FindField finds
+// them (the class's own before an ancestor's), without a scan for each of
+// a form's many components.
+class FieldsByName {
+ public:
+  explicit FieldsByName(const ClassInfo& form_class) : fields_(form_class.AllFields()) {
+    for (const FieldInfo* field : fields_) names_.Add(field->name);
+  }
+  const std::vector<const FieldInfo*>& All() const { return fields_; }
+  const FieldInfo* Find(std::string_view name) const {
+    const std::size_t place = names_.Find(name);
+    return place < fields_.size() ? fields_[place] : nullptr;
+  }
+
+ private:
+  std::vector<const FieldInfo*> fields_;
+  NameIndex names_;
+};
+
 // Creates one stored child on the form and fills the published field of its name.
-void CreateChild(TForm& form, const StoredObject& child) {
+void CreateChild(TForm& form, const StoredObject& child, const FieldsByName& fields) {
   const ClassInfo& form_class = form.Class();
   if (!child.children.empty()) {
     throw StreamError(child.children.front().offset,
@@ -32,7 +53,7 @@ void CreateChild(TForm& form, const StoredObject& child) {
   if (child.name == form.Name() || form.FindComponent(child.name) != nullptr) {
     throw StreamError(child.offset, Message({"a second component named ", Quoted(child.name)}));
   }
-  const FieldInfo* field = form_class.FindField(child.name);
+  const FieldInfo* field = fields.Find(child.name);
   if (field == nullptr) {
     throw StreamError(child.offset, Message({form_class.Name(), " has no published field ", Quoted(child.name)}));
   }
@@ -69,8 +90,9 @@ void LoadForm(TForm& form, std::span<const std::uint8_t> bytes) {
     throw StreamError(root.offset, Message({"the stored form is a ", root.class_name, ", not a ", form_class.Name()}));
   }
   form.SetName(root.name);
-  for (const StoredObject& child : root.children) CreateChild(form, child);
-  for (const FieldInfo* field : form_class.AllFields()) {
+  const FieldsByName fields(form_class);
+  for (const StoredObject& child : root.children) CreateChild(form, child, fields);
+  for (const FieldInfo* field : fields.All()) {
     if (!field->is_bound(form)) {
       throw StreamError(root.offset, Message({"no stored component for the published field ", Quoted(field->name)}));
     }

@@ -2,30 +2,59 @@
 // that a program that never does links none of it.
 #include "gui/core/application.h"
 #include "gui/core/error.h"
+#include "gui/core/resources.h"
 
 namespace gui {
+namespace {
+
+// `form` as an address the compiler may not take for set: a program may call
+// through a form reference that Application->CreateForm never filled. Read
+// back through a volatile copy, which every compiler must load as stored.
+const TForm* Unassumed(const TForm* form) {
+  const TForm* volatile copy = form;
+  return copy;
+}
+
+// The form classes with a stored form that the application made no form of:
+// those an empty form reference can be of.
+std::string FormsNeverCreated() {
+  std::string names;
+  for (const TLResource& resource : LazarusResources().Entries()) {
+    const ClassInfo* info = FindClass(resource.name);
+    if (info == nullptr || !info->InheritsFrom(TForm::StaticClass())) continue;
+    bool created = false;
+    for (std::size_t i = 0; Application != nullptr && i < Application->ComponentCount(); ++i) {
+      created = created || &Application->Component(i).Class() == info;
+    }
+    if (!created) names += (names.empty() ? "" : ", ") + std::string(info->Name());
+  }
+  return names;
+}
+
+}  // namespace
 
 TApplication& TForm::OwningApplication(const char* action) const {
+  if (Unassumed(this) == nullptr) {
+    const std::string never_created = FormsNeverCreated();
+    throw Error(Message({action, " on a form that was never created (Application->CreateForm made no ",
+                         never_created.empty() ? std::string("form of its class") : never_created, ")"}));
+  }
   if (application_ == nullptr) {
     throw Error("form '" + Name() + "': " + action + " is for a form made by Application->CreateForm");
   }
   return *application_;
 }
 
-void TForm::Show() {
-  OwningApplication("Show").ShowForm(*this);
-  visible_ = true;
-}
+void TForm::Show() { OwningApplication("Show").ShowForm(*this); }
 
 void TForm::Hide() {
   OwningApplication("Hide");
-  if (window_ != nullptr) window_->SetVisible(false);
-  visible_ = false;
+  HideWindow();
 }
 
 void TForm::Close() {
-  if (OwningApplication("Close").MainForm() != this) return CloseRequested();
-  if (window_ != nullptr) window_->Close();
+  OwningApplication("Close");
+  CloseRequested();
 }
 
 void TApplication::MakeWindow(TForm& form) {
@@ -38,6 +67,7 @@ void TApplication::MakeWindow(TForm& form) {
 void TApplication::ShowForm(TForm& form) {
   if (!backend_) throw Error("form '" + form.Name() + "': shown before Application->Initialize");
   MakeWindow(form);
+  form.visible_ = true;  // first: its OnActivate may hide it again
   form.Window()->SetVisible(true);
 }
 

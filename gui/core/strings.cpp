@@ -36,8 +36,10 @@ LineBuffer::Place LineBuffer::At(std::size_t index) const {
   return places_[index / kPlacesPerChunk][index % kPlacesPerChunk];
 }
 
-std::string_view LineBuffer::Line(std::size_t index) const {
-  if (index >= count_) throw Error("lines: no line " + std::to_string(index) + " of " + std::to_string(count_));
+std::string_view LineBuffer::Line(std::size_t index, std::string_view owner) const {
+  if (index >= count_) {
+    throw Error(std::string(owner) + ": no line " + std::to_string(index) + " of " + std::to_string(count_));
+  }
   const Place place = At(index);
   const Block& block = blocks_[place.block];
   std::size_t end = block.used;

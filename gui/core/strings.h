@@ -39,7 +39,8 @@ class LineBuffer {
   LineBuffer& operator=(const LineBuffer&) = delete;
 
   std::size_t Count() const { return count_; }
-  std::string_view Line(std::size_t index) const;
+  // Past the end, the Error names `owner`, whose lines these are.
+  std::string_view Line(std::size_t index, std::string_view owner = "lines") const;
   // Makes room for one more line, so that Commit cannot fail.
   void Reserve(std::string_view line);
   // Appends a line for which Reserve was called.

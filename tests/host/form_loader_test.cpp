@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/unit1/unit1.h"
@@ -320,6 +323,9 @@ std::vector<Fault> SemanticFaults() {
       // References and handlers
       {"ActiveControl naming nothing", set("FormMain", "ActiveControl", Value::Identifier("BtnGone")),
        AtValue("FormMain", "ActiveControl"), "property 'ActiveControl' of 'FormMain': no component named 'BtnGone'"},
+      {"ActiveControl naming the button in other letters",
+       set("FormMain", "ActiveControl", Value::Identifier("btnTest")), AtValue("FormMain", "ActiveControl"),
+       "property 'ActiveControl' of 'FormMain': no component named 'btnTest'"},
       {"ActiveControl naming the label", set("FormMain", "ActiveControl", Value::Identifier("LabelCopyright")),
        AtValue("FormMain", "ActiveControl"),
        "property 'ActiveControl' of 'FormMain': 'LabelCopyright' is a TLabel, not a TWinControl"},
@@ -346,6 +352,12 @@ std::vector<Fault> SemanticFaults() {
          r.children.push_back({"TButton", "BtnTest", {}, {}});
        },
        [](const StoredObject& r) { return r.children.back().offset; }, "a second component named 'BtnTest'"},
+      // Names compare exactly: no second BtnTest, and no field of this name.
+      {"a component named as another in other letters",
+       [](StoredObject& r) {
+         r.children.push_back({"TButton", "btnTest", {}, {}});
+       },
+       [](const StoredObject& r) { return r.children.back().offset; }, "TFormMain has no published field 'btnTest'"},
       {"a component named as the form",
        [](StoredObject& r) {
          r.children.push_back({"TButton", "FormMain", {}, {}});
@@ -382,22 +394,98 @@ std::vector<Fault> SemanticFaults() {
   };
 }
 
-TEST(FormLoader, RefusesSemanticFaultsAtTheirPlace) {
-  for (const Fault& fault : SemanticFaults()) {
-    SCOPED_TRACE(fault.name);
-    StoredObject tree = RealTree();
-    fault.edit(tree);
-    const Bytes bytes = WriteStream(tree);
-    const std::size_t expected = fault.where(ReadStream(bytes));
-    TFormMain form;
-    try {
-      gui::LoadForm(form, bytes);
-      ADD_FAILURE() << "loaded without complaint";
-    } catch (const StreamError& e) {
-      EXPECT_EQ(e.offset(), expected) << e.what();
-      EXPECT_EQ(e.fault(), fault.fault);
-    }
+// Loads `tree` with the fault made in it into a new Form, which must refuse it.
+template <class Form>
+void ExpectRefused(StoredObject tree, const Fault& fault) {
+  SCOPED_TRACE(fault.name);
+  fault.edit(tree);
+  const Bytes bytes = WriteStream(tree);
+  const std::size_t expected = fault.where(ReadStream(bytes));
+  Form form;
+  try {
+    gui::LoadForm(form, bytes);
+    ADD_FAILURE() << "loaded without complaint";
+  } catch (const StreamError& e) {
+    EXPECT_EQ(e.offset(), expected) << e.what();
+    EXPECT_EQ(e.fault(), fault.fault);
   }
+}
+
+TEST(FormLoader, RefusesSemanticFaultsAtTheirPlace) {
+  for (const Fault& fault : SemanticFaults()) ExpectRefused<TFormMain>(RealTree(), fault);
+}
+
+// A form class of many published fields, B0 on, each filled by a binder of
+// its own: enough to grow the loader's lookups by name several times.
+constexpr std::size_t kManyFields = 64;
+
+std::string ManyName(std::size_t i) { return "B" + std::to_string(i); }
+
+class TManyFieldsForm : public gui::TForm {
+  GUI_DECLARE_CLASS()
+
+ public:
+  std::array<gui::TButton*, kManyFields> buttons{};
+};
+
+template <std::size_t I>
+gui::FieldInfo ManyField(std::string_view name) {
+  return {name, &gui::TButton::StaticClass,
+          [](gui::TComponent& root, gui::TComponent& component) {
+            static_cast<TManyFieldsForm&>(root).buttons[I] = static_cast<gui::TButton*>(&component);
+          },
+          [](const gui::TComponent& root) { return static_cast<const TManyFieldsForm&>(root).buttons[I] != nullptr; }};
+}
+
+template <std::size_t... I>
+std::vector<gui::FieldInfo> ManyFields(const std::vector<std::string>& names, std::index_sequence<I...> /*fields*/) {
+  return {ManyField<I>(names[I])...};
+}
+
+const gui::ClassInfo& TManyFieldsForm::StaticClass() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < kManyFields; ++i) all.push_back(ManyName(i));
+    return all;
+  }();
+  static const std::vector<gui::FieldInfo> fields = ManyFields(names, std::make_index_sequence<kManyFields>());
+  static const gui::ClassInfo info = gui::DescribeClass<TManyFieldsForm>("TManyFieldsForm", &gui::TForm::StaticClass,
+                                                                         gui::kAbstract, {.fields = fields});
+  return info;
+}
+
+// Its stored form: the buttons in the reverse order of the fields, B40 active.
+StoredObject ManyFieldsTree() {
+  StoredObject root{"TManyFieldsForm", "Many", {{"ActiveControl", Value::Identifier("B40")}}, {}};
+  for (std::size_t i = kManyFields; i-- > 0;) {
+    root.children.push_back({"TButton", ManyName(i), {{"Caption", Value::Text(ManyName(i))}}, {}});
+  }
+  return root;
+}
+
+TEST(FormLoader, FindsEachOfManyFieldsAndComponentsByItsExactName) {
+  TManyFieldsForm form;
+  gui::LoadForm(form, WriteStream(ManyFieldsTree()));
+  for (std::size_t i = 0; i < kManyFields; ++i) {
+    ASSERT_NE(form.buttons[i], nullptr) << i;
+    EXPECT_EQ(form.buttons[i]->Name(), ManyName(i));
+    EXPECT_EQ(form.buttons[i]->Caption(), ManyName(i));
+    EXPECT_EQ(form.FindComponent(ManyName(i)), form.buttons[i]);
+  }
+  EXPECT_EQ(form.ActiveControl(), form.buttons[40]);
+
+  auto added = [](std::string name) {
+    return [name](StoredObject& r) { r.children.push_back({"TButton", name, {}, {}}); };
+  };
+  const Locator last = [](const StoredObject& r) { return r.children.back().offset; };
+  const Fault faults[] = {
+      {"a second B17, last", added("B17"), last, "a second component named 'B17'"},
+      {"b17", added("b17"), last, "TManyFieldsForm has no published field 'b17'"},
+      {"a second Many", added("Many"), last, "a second component named 'Many'"},
+      {"ActiveControl b40", [](StoredObject& r) { r.properties[0].value = Value::Identifier("b40"); },
+       AtValue("Many", "ActiveControl"), "property 'ActiveControl' of 'Many': no component named 'b40'"},
+  };
+  for (const Fault& fault : faults) ExpectRefused<TManyFieldsForm>(ManyFieldsTree(), fault);
 }
 
 TEST(FormLoader, BrokenStreamIsReportedAsAStreamError) {

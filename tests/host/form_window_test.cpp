@@ -329,7 +329,7 @@ TEST(FormWindow, RefusesByNameAPeerThatCannotDoWhatItsControlNeeds) {
       return std::make_unique<PlainWindow>();
     }
     void Run(gui::FormPeer&, gui::ApplicationEvents&) override {}
-    void ShowError(const std::string&) noexcept override {}
+    void ShowError(const std::string&, const gui::FormPeer*) noexcept override {}
   } backend;
   gui::TForm form;
   form.InsertComponent(std::make_unique<gui::TButton>()).SetName("Button");  // needs nothing more

@@ -61,6 +61,8 @@ TEST(FormcClassCheck, StopsAtTheFirstFaultAgainstTheLibrarysClassesWithItsPlace)
        "t.form:2:13: property 'Caption' of 'Main': expected a string, found integer"},
       {"ActiveControl = Btn", "ActiveControl = Bt",
        "t.form:3:19: property 'ActiveControl' of 'Main': no component named 'Bt'"},
+      {"ActiveControl = Btn", "ActiveControl = btn",
+       "t.form:3:19: property 'ActiveControl' of 'Main': no component named 'btn'"},
       {"Note: TLabel", "Btn: TLabel", "t.form:9:10: a second component named 'Btn'"},
       {"Note: TLabel", "Main: TLabel", "t.form:9:10: a second component named 'Main'"},
       {"    OnClick = BtnClick\n", "    object Inner: TLabel\n    end\n",
@@ -95,6 +97,30 @@ TEST(FormcClassCheck, NamesTheRegisteredControlsForAnUnknownClass) {
   EXPECT_EQ(message.back(), ')');
 }
 
+// Enough children to grow the lookup by name several times: each found by
+// its exact name, a second of a name refused wherever it comes.
+TEST(FormcClassCheck, FindsEachOfManyComponentsByItsExactName) {
+  auto form = [](const std::string& active, const std::string& last) {
+    std::string text = "object Main: TMainForm\n  ActiveControl = " + active + "\n";
+    for (int i = 0; i < 100; ++i) text += "  object B" + std::to_string(i) + ": TButton\n  end\n";
+    return text + "  object " + last + ": TLabel\n  end\nend\n";
+  };
+  struct Case {
+    std::string active, last, message;
+  };
+  const Case cases[] = {
+      {"B63", "Note", ""},
+      {"Note", "Note", "t.form:2:19: property 'ActiveControl' of 'Main': 'Note' is a TLabel, not a TWinControl"},
+      {"b63", "Note", "t.form:2:19: property 'ActiveControl' of 'Main': no component named 'b63'"},
+      {"B63", "B37", "t.form:203:10: a second component named 'B37'"},
+      {"B63", "b37", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.active + " " + c.last);
+    EXPECT_EQ(Check(form(c.active, c.last)), c.message);
+  }
+}
+
 // Each check stands at the form's line, its name at the form's column, as
 // both compilers name a failed static_assert (GCC by its condition, clang
 // by the keyword) and an undeclared class; the tables are made only once
@@ -112,10 +138,10 @@ TEST(FormcFormClass, PutsEachNameOfTheFormAtItsPlaceAndTablesAfterTheChecks) {
       "#ifdef __clang__\n#line 7 " + form + "\n              static_assert(gui_form_handler_1<gui_form_class>",
       "static_assert(\n#line 4 " + form +
           "\n             gui_form_handler_0<gui_form_class>, \"TMainForm has no "
-          "public handler 'FormCreate' of the signature events call: void FormCreate(gui::TObject* sender)\");\n",
+          "public handler 'FormCreate' of the signature its event calls: void FormCreate(gui::TObject* sender)\");\n",
       "static_assert(\n#line 9 " + form + "\n         gui_form_field_1<gui_form_class>",
       "template <class C> concept gui_form_handler_1 = !gui_form_checked<C> || (requires { &C::BtnClick; } && "
-      "gui::publish::HandlerFor<decltype(&C::BtnClick)>);\n",
+      "gui::publish::HandlerFor<decltype(&C::BtnClick), gui::HandlerSignature::Notify>);\n",
       "gui::publish::Field<&C::Note>(\"Note\"),\n",
       "gui::publish::Method<&C::BtnClick>(\"BtnClick\"),\n",
       "const gui::ClassInfo& gui_form_class::StaticClass() { return gui_form_class_info<gui_form_class>(); }\n",
@@ -123,7 +149,7 @@ TEST(FormcFormClass, PutsEachNameOfTheFormAtItsPlaceAndTablesAfterTheChecks) {
   };
   for (const std::string& lines : cases) EXPECT_NE(cpp.find(lines), std::string::npos) << lines << "\nin:\n" << cpp;
   // ActiveControl names a component, not a handler; a handler bound twice is checked once.
-  EXPECT_EQ(cpp.find("HandlerFor<decltype(&C::Btn)>"), std::string::npos);
+  EXPECT_EQ(cpp.find("HandlerFor<decltype(&C::Btn),"), std::string::npos);
   const auto bound_twice = Replaced(kForm, "    Caption = 'Go'\n", "    OnEnter = BtnClick\n");
   formc::ObjectPlaces twice_places;
   const std::string twice =
@@ -195,6 +221,29 @@ TEST(FormcFormClass, StopsAtANameCppCannotTake) {
         formc::ParseForm(Replaced(kForm, "object Note:", std::string("object ") + name + ":"), "t.form", ".", &places);
     EXPECT_NO_THROW(formc::EmitFormClass(root, places, "t.form")) << name;
   }
+}
+
+// OnCloseQuery's handler takes the sender and the answer; the library's
+// check takes it, and the member check asks the class for that signature.
+TEST(FormcMemberChecks, AskOnCloseQuerysHandlerForItsOwnSignature) {
+  const std::string form =
+      "object Main: TMainForm\n"
+      "  OnClose = FormClose\n"
+      "  OnCloseQuery = FormCloseQuery\n"
+      "end\n";
+  EXPECT_EQ(Check(form), "");
+  formc::ObjectPlaces places;
+  const auto root = formc::ParseForm(form, "t.form", ".", &places);
+  const std::string cpp = formc::EmitFormClass(root, places, "t.form");
+  const std::string expected[] = {
+      "concept gui_form_handler_0 = !gui_form_checked<C> || (requires { &C::FormClose; } && "
+      "gui::publish::HandlerFor<decltype(&C::FormClose), gui::HandlerSignature::Notify>);\n",
+      "concept gui_form_handler_1 = !gui_form_checked<C> || (requires { &C::FormCloseQuery; } && "
+      "gui::publish::HandlerFor<decltype(&C::FormCloseQuery), gui::HandlerSignature::CloseQuery>);\n",
+      "gui_form_handler_1<gui_form_class>, \"TMainForm has no public handler 'FormCloseQuery' of the signature its "
+      "event calls: void FormCloseQuery(gui::TObject* sender, bool& can_close)\");\n",
+  };
+  for (const std::string& lines : expected) EXPECT_NE(cpp.find(lines), std::string::npos) << lines << "\nin:\n" << cpp;
 }
 
 }  // namespace

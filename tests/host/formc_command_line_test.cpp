@@ -29,40 +29,43 @@ TEST(FormcCommandLine, ReadsEachFormOfTheOptions) {
     CommandLine expected;
   };
   const Case cases[] = {
-      {{"a.form", "--stream", "a.bin"}, {Action::kCompile, "a.form", "a.bin", "", false, "-", ""}},
-      {{"--stream=a.bin", "--cpp=a.cpp", "a.form"}, {Action::kCompile, "a.form", "a.bin", "a.cpp", false, "-", ""}},
-      {{"-", "--stream", "-"}, {Action::kCompile, "-", "-", "", false, "-", ""}},
-      {{"--check", "--", "-odd.form"}, {Action::kCompile, "-odd.form", "", "", true, "-", ""}},
-      {{"--stream", "--cpp", "a.form"}, {Action::kCompile, "a.form", "--cpp", "", false, "-", ""}},
-      {{"dump", "a.exe"}, {Action::kDump, "a.exe", "", "", false, "-", ""}},
-      {{"dump", "-", "-o", "out.form"}, {Action::kDump, "-", "", "", false, "out.form", ""}},
+      {{"a.form", "--stream", "a.bin"}, {Action::kCompile, "a.form", "a.bin", "", false, "-", "", ""}},
+      {{"--stream=a.bin", "--cpp=a.cpp", "a.form"}, {Action::kCompile, "a.form", "a.bin", "a.cpp", false, "-", "", ""}},
+      {{"-", "--stream", "-"}, {Action::kCompile, "-", "-", "", false, "-", "", ""}},
+      {{"--check", "--", "-odd.form"}, {Action::kCompile, "-odd.form", "", "", true, "-", "", ""}},
+      {{"--stream", "--cpp", "a.form"}, {Action::kCompile, "a.form", "--cpp", "", false, "-", "", ""}},
+      {{"dump", "a.exe"}, {Action::kDump, "a.exe", "", "", false, "-", "", ""}},
+      {{"dump", "-", "-o", "out.form"}, {Action::kDump, "-", "", "", false, "out.form", "", ""}},
       {{"dump", "--output=out.form", "--form=TFormMain", "a.exe"},
-       {Action::kDump, "a.exe", "", "", false, "out.form", "TFormMain"}},
-      {{"dump", "-oout.form", "--", "-a.exe"}, {Action::kDump, "-a.exe", "", "", false, "out.form", ""}},
-      {{"--help"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"dump", "--help"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"--version"}, {Action::kVersion, "", "", "", false, "-", ""}},
-      {{"-h"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"dump", "-h"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"--str", "a.bin", "a.form"}, {Action::kCompile, "a.form", "a.bin", "", false, "-", ""}},
-      {{"--s=a.bin", "--cp", "a.cpp", "a.form"}, {Action::kCompile, "a.form", "a.bin", "a.cpp", false, "-", ""}},
-      {{"--che", "a.form"}, {Action::kCompile, "a.form", "", "", true, "-", ""}},
-      {{"dump", "--out=o", "--f", "F", "a.exe"}, {Action::kDump, "a.exe", "", "", false, "o", "F"}},
-      {{"dump", "--", "dump"}, {Action::kDump, "dump", "", "", false, "-", ""}},
-      {{"--stream", "a.bin", "--cpp", "-", "a.form"}, {Action::kCompile, "a.form", "a.bin", "-", false, "-", ""}},
+       {Action::kDump, "a.exe", "", "", false, "out.form", "TFormMain", ""}},
+      {{"dump", "-oout.form", "--", "-a.exe"}, {Action::kDump, "-a.exe", "", "", false, "out.form", "", ""}},
+      {{"--help"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"dump", "--help"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"--version"}, {Action::kVersion, "", "", "", false, "-", "", ""}},
+      {{"-h"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"dump", "-h"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"--str", "a.bin", "a.form"}, {Action::kCompile, "a.form", "a.bin", "", false, "-", "", ""}},
+      {{"--s=a.bin", "--cp", "a.cpp", "a.form"}, {Action::kCompile, "a.form", "a.bin", "a.cpp", false, "-", "", ""}},
+      {{"--che", "a.form"}, {Action::kCompile, "a.form", "", "", true, "-", "", ""}},
+      {{"dump", "--out=o", "--f", "F", "a.exe"}, {Action::kDump, "a.exe", "", "", false, "o", "F", ""}},
+      {{"dump", "--", "dump"}, {Action::kDump, "dump", "", "", false, "-", "", ""}},
+      {{"--stream", "a.bin", "--cpp", "-", "a.form"}, {Action::kCompile, "a.form", "a.bin", "-", false, "-", "", ""}},
+      {{"a.form", "--cpp", "a.cpp", "--data=a_data.cpp"},
+       {Action::kCompile, "a.form", "", "a.cpp", false, "-", "", "a_data.cpp"}},
+      {{"--d", "-", "--cp=a.cpp", "a.form"}, {Action::kCompile, "a.form", "", "a.cpp", false, "-", "", "-"}},
       // Help and version are acted on where they are met, as GNU tools do;
       // a letter of a cluster is read after the one before it.
-      {{"--help", "--help"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"-h", "--help"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"--version", "--version"}, {Action::kVersion, "", "", "", false, "-", ""}},
-      {{"-hx"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"-ho", "out"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"dump", "-ho", "out"}, {Action::kHelp, "", "", "", false, "-", ""}},
-      {{"a.form", "--check", "--help", "--fast"}, {Action::kHelp, "", "", "", false, "-", ""}},
+      {{"--help", "--help"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"-h", "--help"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"--version", "--version"}, {Action::kVersion, "", "", "", false, "-", "", ""}},
+      {{"-hx"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"-ho", "out"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"dump", "-ho", "out"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
+      {{"a.form", "--check", "--help", "--fast"}, {Action::kHelp, "", "", "", false, "-", "", ""}},
       // dump is the command only as the first word.
-      {{"--check", "dump"}, {Action::kCompile, "dump", "", "", true, "-", ""}},
-      {{"dump", "dump"}, {Action::kDump, "dump", "", "", false, "-", ""}},
-      {{"dump", "-o", "dump", "a.exe"}, {Action::kDump, "a.exe", "", "", false, "dump", ""}},
+      {{"--check", "dump"}, {Action::kCompile, "dump", "", "", true, "-", "", ""}},
+      {{"dump", "dump"}, {Action::kDump, "dump", "", "", false, "-", "", ""}},
+      {{"dump", "-o", "dump", "a.exe"}, {Action::kDump, "a.exe", "", "", false, "dump", "", ""}},
   };
   for (const Case& c : cases) {
     std::string words;
@@ -76,6 +79,7 @@ TEST(FormcCommandLine, ReadsEachFormOfTheOptions) {
     EXPECT_EQ(line.check_only, c.expected.check_only);
     EXPECT_EQ(line.form_out, c.expected.form_out);
     EXPECT_EQ(line.form_name, c.expected.form_name);
+    EXPECT_EQ(line.data_out, c.expected.data_out);
   }
 }
 
@@ -90,7 +94,12 @@ TEST(FormcCommandLine, RefusesMisuse) {
       {{"a.form", "--stream", "a", "--stream", "b"}, "--stream is given 2 times; give it once"},
       {{"a.form", "--cpp=a", "--cpp=b", "--cpp", "c"}, "--cpp is given 2 times; give it once"},
       {{"a.form", "b.form", "--check"}, "FORM is given 2 times; give it once"},
-      {{"a.form", "--check", "--cpp", "a"}, "--check writes nothing: give it without --stream and --cpp"},
+      {{"a.form", "--check", "--cpp", "a"}, "--check writes nothing: give it without --stream, --cpp and --data"},
+      {{"a.form", "--check", "--data", "a"}, "--check writes nothing: give it without --stream, --cpp and --data"},
+      {{"a.form", "--data", "a"}, "--data writes the bytes that the C++ of --cpp registers: give both"},
+      {{"a.form", "--stream", "a.bin", "--data", "a"},
+       "--data writes the bytes that the C++ of --cpp registers: give both"},
+      {{"a.form", "--cpp", "a.cpp", "--data="}, "an output with an empty file name"},
       {{"a.form", "--stream", ""}, "an output with an empty file name"},
       {{"a.form", "--stream="}, "an output with an empty file name"},
       {{"a.form", "--stream"}, "--stream needs a value"},
@@ -132,6 +141,12 @@ TEST(FormcCommandLine, RefusesMisuse) {
        "--stream and --cpp name one file, the standard output: give each output its own"},
       {{"a.form", "--stream", "-", "--cpp", "/dev/fd/1"},
        "--stream and --cpp name one file, the standard output: give each output its own"},
+      {{"a.form", "--cpp", "x.cpp", "--data", "./x.cpp"},
+       "--cpp and --data name one file, 'x.cpp': give each output its own"},
+      {{"a.form", "--stream", "x.bin", "--cpp", "x.cpp", "--data", "x.bin"},
+       "--stream and --data name one file, 'x.bin': give each output its own"},
+      {{"a.form", "--stream", "-", "--cpp", "x.cpp", "--data", "/dev/stdout"},
+       "--stream and --data name one file, the standard output: give each output its own"},
       // Names as written when they are UTF-8, escaped when they are not.
       {{"caf\xC3\xA9.form", "--\xD0\xA4\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0"},
        "unknown option '--\xD0\xA4\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0'"},
@@ -176,11 +191,12 @@ TEST(FormcCommandLine, EndsTheOptionsAtTheFirstOperandWhenPosixlyCorrect) {
 std::vector<formc::Argument> ReadByGetoptLong(const std::vector<std::string>& words, bool dump, bool in_order) {
   using Kind = formc::Argument::Kind;
   // The long-only options' values are past any letter.
-  enum { kVersion = 256, kStream, kCpp, kCheck, kForm };
+  enum { kVersion = 256, kStream, kCpp, kData, kCheck, kForm };
   static const option kCompileOptions[] = {{"help", no_argument, nullptr, 'h'},
                                            {"version", no_argument, nullptr, kVersion},
                                            {"stream", required_argument, nullptr, kStream},
                                            {"cpp", required_argument, nullptr, kCpp},
+                                           {"data", required_argument, nullptr, kData},
                                            {"check", no_argument, nullptr, kCheck},
                                            {nullptr, 0, nullptr, 0}};
   static const option kDumpOptions[] = {{"help", no_argument, nullptr, 'h'},
@@ -245,11 +261,13 @@ std::string Described(const std::vector<formc::Argument>& read) {
 // values joined or apart, "--", "-", operands that look like options, and
 // POSIXLY_CORRECT on and off.
 TEST(FormcCommandLine, ReadsAsGlibcGetoptLongReads) {
-  const char* const kWords[] = {
-      "a.form",   "b",       "-",    "--",      "",          "dump",   "--stream", "--stream=x", "--str",     "--s=y",
-      "--cpp",    "--c",     "--ch", "--check", "--check=1", "--help", "--h",      "--he=",      "--version", "--v",
-      "--output", "--out=o", "--o",  "--form",  "--f=F",     "--fo",   "-h",       "-o",         "-ox",       "-ho",
-      "-oh",      "-hh",     "-x",   "-hx",     "-h-",       "--=x",   "--x",      "---",        "-o-",       "-:"};
+  const char* const kWords[] = {"a.form",     "b",      "-",      "--",    "",          "dump",   "--stream",
+                                "--stream=x", "--str",  "--s=y",  "--cpp", "--c",       "--ch",   "--check",
+                                "--check=1",  "--help", "--h",    "--he=", "--version", "--v",    "--output",
+                                "--out=o",    "--o",    "--form", "--f=F", "--fo",      "-h",     "-o",
+                                "-ox",        "-ho",    "-oh",    "-hh",   "-x",        "-hx",    "-h-",
+                                "--=x",       "--x",    "---",    "-o-",   "-:",        "--data", "--d=z",
+                                "--da"};
   std::mt19937 random(20261218);  // one sample, the same every run
   int compared = 0;
   for (int line = 0; line < 40000; ++line) {

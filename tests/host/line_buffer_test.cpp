@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/core/controls.h"
 #include "gui/core/error.h"
 #include "gui/core/strings.h"
 
@@ -51,6 +52,20 @@ TEST(LineBuffer, AReservationWithoutCommitLeavesTheLinesAsTheyWere) {
   ASSERT_EQ(buffer.Count(), 2u);
   EXPECT_EQ(buffer.Line(0), "first");
   EXPECT_EQ(buffer.Line(1), "second");
+}
+
+// A line read past the end names the log it was read from.
+TEST(MemoLines, ALineReadPastTheEndNamesTheMemo) {
+  gui::TMemo memo;
+  memo.SetName("mLogger");
+  memo.Lines().Add("one");
+  std::string message;
+  try {
+    (void)memo.Lines()[1];
+  } catch (const gui::Error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "mLogger: no line 1 of 1");
 }
 
 }  // namespace

@@ -143,13 +143,18 @@ TEST(SecondForm, AFailureInOnCloseIsShownAndTheWindowStays) {
   screen.script = {
       [](gui::headless::Person& person) { person.Click("BtnAbout"); },
       [](gui::headless::Person& person) { person.CloseWindow("About it"); },
-      [](gui::headless::Person& person) { person.Close(); },
+      [&screen](gui::headless::Person& person) {
+        ASSERT_EQ(screen.windows.size(), 2u);
+        EXPECT_TRUE(screen.windows[1].visible) << "the window after its OnClose failed";
+        person.Close();
+      },
   };
   ASSERT_EQ(gui::RunApplication(CreateBothAndRun, gui::headless::MakeBackendFactory(screen)), 0);
   TAboutForm::fail_to_close = false;
   EXPECT_EQ(screen.errors, std::vector<std::string>{"not now"});
+  EXPECT_EQ(screen.error_owners, std::vector<std::string>{"About it"}) << "the box's owner";
   ASSERT_EQ(screen.windows.size(), 2u);
-  EXPECT_TRUE(screen.windows[1].visible);
+  EXPECT_FALSE(screen.windows[1].visible) << "the window after the main one closed";
 }
 
 TEST(SecondForm, ShowHideAndCloseSayWhatTheyNeed) {

@@ -290,7 +290,7 @@ def lists(body, flags=""):
 
 
 def configure_with(source, build, toolchain):
-    prefix = os.path.join(work, "prefix")
+    prefix = os.path.join(work, PREFIX)
     return subprocess.run(["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_PREFIX_PATH=" + prefix,
                            "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(prefix, "lib", "cmake", "win64_test", toolchain)],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=600)

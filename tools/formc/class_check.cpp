@@ -18,13 +18,13 @@ using gui::stream::StoredObject;
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 // The program's form class as far as formc can know it: a form that
-// publishes every handler name the description uses.
+// publishes every handler name the description uses, of every signature.
 class StandInForm : public gui::TForm {
  public:
   StandInForm(const std::string& class_name, std::vector<std::string> handlers)
       : class_name_(class_name), handler_names_(std::move(handlers)) {
     // The names the table points into stay put from here on.
-    for (const std::string& name : handler_names_) methods_.push_back({name, &Ignore});
+    for (const std::string& name : handler_names_) methods_.push_back({name, &Ignore, &IgnoreQuery});
     info_.emplace(
         gui::DescribeClass<gui::TForm>(class_name_, &gui::TForm::StaticClass, gui::kAbstract, {.methods = methods_}));
   }
@@ -32,6 +32,7 @@ class StandInForm : public gui::TForm {
 
  private:
   static void Ignore(gui::TComponent&, gui::TObject*) {}
+  static void IgnoreQuery(gui::TComponent&, gui::TObject*, bool&) {}
 
   std::string class_name_;
   std::vector<std::string> handler_names_;

@@ -13,7 +13,7 @@ namespace {
 
 // The options, as getopt_long knows them: each its long name, its one-letter
 // name if any, whether it takes a value, and for which command.
-enum class Id { kHelp, kVersion, kStream, kCpp, kCheck, kOutput, kForm };
+enum class Id { kHelp, kVersion, kStream, kCpp, kData, kCheck, kOutput, kForm };
 enum For { kCompile = 1, kDump = 2, kBoth = 3 };
 struct Option {
   Id id;
@@ -25,8 +25,8 @@ struct Option {
 constexpr Option kOptions[] = {
     {Id::kHelp, "--help", 'h', false, kBoth},     {Id::kVersion, "--version", 0, false, kCompile},
     {Id::kStream, "--stream", 0, true, kCompile}, {Id::kCpp, "--cpp", 0, true, kCompile},
-    {Id::kCheck, "--check", 0, false, kCompile},  {Id::kOutput, "--output", 'o', true, kDump},
-    {Id::kForm, "--form", 0, true, kDump},
+    {Id::kData, "--data", 0, true, kCompile},     {Id::kCheck, "--check", 0, false, kCompile},
+    {Id::kOutput, "--output", 'o', true, kDump},  {Id::kForm, "--form", 0, true, kDump},
 };
 
 // How many single-character edits turn `a` into `b`: a near miss of a
@@ -255,22 +255,34 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   line.stream_out = value(Id::kStream);
   line.cpp_out = value(Id::kCpp);
+  line.data_out = value(Id::kData);
   line.check_only = has(Id::kCheck);
-  if ((has(Id::kStream) && line.stream_out.empty()) || (has(Id::kCpp) && line.cpp_out.empty())) {
-    throw UsageError("an output with an empty file name");
+  // Each output given, by its option.
+  std::vector<std::pair<std::string_view, const std::string*>> outputs;
+  for (const auto& [id, name] : {std::pair{Id::kStream, &line.stream_out}, std::pair{Id::kCpp, &line.cpp_out},
+                                 std::pair{Id::kData, &line.data_out}}) {
+    if (!has(id)) continue;
+    if (name->empty()) throw UsageError("an output with an empty file name");
+    outputs.emplace_back(kOptions[static_cast<int>(id)].name, name);
   }
-  const bool outputs = has(Id::kStream) || has(Id::kCpp);
-  if (line.check_only && outputs) throw UsageError("--check writes nothing: give it without --stream and --cpp");
-  if (!line.check_only && !outputs) throw UsageError("no output: give --stream, --cpp or both, or --check");
+  if (line.check_only && !outputs.empty()) {
+    throw UsageError("--check writes nothing: give it without --stream, --cpp and --data");
+  }
+  if (!line.check_only && outputs.empty()) throw UsageError("no output: give --stream, --cpp or both, or --check");
+  if (has(Id::kData) && !has(Id::kCpp)) {
+    throw UsageError("--data writes the bytes that the C++ of --cpp registers: give both");
+  }
   // Two outputs to one place, seen from their names alone; other names of
   // one file (links) are found once the files are looked at.
-  if (has(Id::kStream) && has(Id::kCpp) &&
-      (Plain(line.stream_out) == Plain(line.cpp_out) ||
-       (NamesStandardOutput(line.stream_out) && NamesStandardOutput(line.cpp_out)))) {
-    const bool standard = NamesStandardOutput(line.stream_out);
-    throw UsageError("--stream and --cpp name one file, " +
-                     (standard ? std::string("the standard output") : Quoted(line.stream_out)) +
-                     ": give each output its own");
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const std::string& a = *outputs[j].second;
+      const std::string& b = *outputs[i].second;
+      if (Plain(a) != Plain(b) && !(NamesStandardOutput(a) && NamesStandardOutput(b))) continue;
+      const bool standard = NamesStandardOutput(a);
+      throw UsageError(std::string(outputs[j].first) + " and " + std::string(outputs[i].first) + " name one file, " +
+                       (standard ? std::string("the standard output") : Quoted(a)) + ": give each output its own");
+    }
   }
   return line;
 }
@@ -291,7 +303,11 @@ that names no other.
 
 Compiling:
       --stream=FILE     write the stored form to FILE
-      --cpp=FILE        write the C++ registration and class tables to FILE
+      --cpp=FILE        write the C++ registration and class tables to FILE,
+                        and the stored form's bytes too unless --data is given
+      --data=FILE       write the stored form's bytes to FILE instead, as C++
+                        that includes no header, to compile beside --cpp's
+                        (the cheaper to compile for a large form)
       --check           compile, and write nothing
 
 Dumping:

@@ -28,6 +28,9 @@ struct CommandLine {
   // name in a program file that carries several.
   std::string form_out = "-";
   std::string form_name;
+  // Compile: the stored form's bytes as C++ of their own; "" puts them in
+  // cpp_out.
+  std::string data_out;
 };
 
 // Throws UsageError naming what is wrong. The options end at the first

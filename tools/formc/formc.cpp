@@ -2,17 +2,17 @@
 // (a component stream) and into C++ that registers it at start-up; and
 // dumps any stored form back to its description.
 //
-//   formc [--stream OUT.bin] [--cpp OUT.cpp] [--check] FORM
+//   formc [--stream OUT.bin] [--cpp OUT.cpp [--data OUT_data.cpp]] [--check] FORM
 //   formc dump [-o OUT.form] [--form NAME] FILE
 //
 // The form is checked against the library's classes, as the program will
 // load it. The C++ registers the stream as form data under the root object's
 // class name, and defines the class's StaticClass() from the form's fields and handlers, each checked against the
-// class. FILE is a stored form or a Windows program
-// file that carries one; its description goes to standard output or to OUT.form. An input or output named "-" is the
-// standard input or output. On a fault formc prints file:line:column: message (or "formc: " and what is wrong with a
-// file, and at which byte), changes no file and exits 1; a command line it cannot carry out exits 2 (formc --help lists
-// the rest). It never writes over a file it reads, nor two outputs to one file.
+// class; with --data, the stream's bytes go to a file of their own, which includes no header. FILE is a stored form or
+// a Windows program file that carries one; its description goes to standard output or to OUT.form. An input or output
+// named "-" is the standard input or output. On a fault formc prints file:line:column: message (or "formc: " and what
+// is wrong with a file, and at which byte), changes no file and exits 1; a command line it cannot carry out exits 2
+// (formc --help lists the rest). It never writes over a file it reads, nor two outputs to one file.
 
 #include <cstdio>
 #include <filesystem>
@@ -92,7 +92,8 @@ void RefuseToReplaceInput(const std::vector<Output>& outputs, const std::string&
 using Notes = std::vector<std::string>;
 
 Notes Compile(const formc::CommandLine& line) {
-  const std::vector<Output> outputs = MakeOutputs({{"--stream", line.stream_out}, {"--cpp", line.cpp_out}});
+  const std::vector<Output> outputs =
+      MakeOutputs({{"--stream", line.stream_out}, {"--cpp", line.cpp_out}, {"--data", line.data_out}});
   RefuseToReplaceInput(outputs, line.input, "form description");
   std::vector<formc::FileRead> pictures;
   formc::FileRead read;
@@ -107,14 +108,22 @@ Notes Compile(const formc::CommandLine& line) {
   const auto stream_bytes = gui::stream::WriteStream(root);
   const std::string_view stream(reinterpret_cast<const char*>(stream_bytes.data()), stream_bytes.size());
   const std::string source_name = formc::Utf8(formc::PathFromUtf8(line.input).filename());
-  std::string cpp;
+  // The record's array is named after the class.
+  if (!line.cpp_out.empty() || !line.data_out.empty()) formc::RequireCppClassName(root, places, form_name);
+  std::string cpp, data;
   std::vector<std::pair<formc::OutputFile*, std::string_view>> written;
   for (const Output& output : outputs) {
-    if (output.option == std::string_view("--stream")) {
+    const std::string_view option = output.option;
+    if (option == "--stream") {
       written.emplace_back(output.file.get(), stream);
+    } else if (option == "--data") {
+      data = formc::GeneratedFrom(source_name) + formc::EmitRecord(stream_bytes, root.class_name);
+      written.emplace_back(output.file.get(), data);
     } else {
-      cpp = formc::EmitRegistration(stream_bytes, root.class_name, source_name) +
-            formc::EmitFormClass(root, places, form_name);
+      // Without --data, the record comes first in this one file.
+      cpp = formc::GeneratedFrom(source_name) +
+            (line.data_out.empty() ? formc::EmitRecord(stream_bytes, root.class_name) + '\n' : std::string()) +
+            formc::EmitRegistration(stream_bytes, root.class_name) + formc::EmitFormClass(root, places, form_name);
       written.emplace_back(output.file.get(), cpp);
     }
   }

@@ -1,6 +1,8 @@
 #include "tools/formc/member_checks.h"
 
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "tools/formc/cpp_emitter.h"
 #include "tools/formc/cpp_names.h"
@@ -53,20 +55,41 @@ void RequireCppName(const std::string& name, const std::string& what, const Sour
   }
 }
 
+// What a handler takes, by the event that calls it (the class registry's
+// HandlerSignature): the sender alone, but for these.
+struct HandlerParameters {
+  std::string_view event;
+  std::string_view declared;   // as the handler declares them
+  std::string_view signature;  // its gui::HandlerSignature
+};
+constexpr HandlerParameters kSenderAlone{"", "gui::TObject* sender", "gui::HandlerSignature::Notify"};
+constexpr HandlerParameters kHandlerParameters[] = {
+    {"OnCloseQuery", "gui::TObject* sender, bool& can_close", "gui::HandlerSignature::CloseQuery"},
+};
+
+const HandlerParameters& ParametersOf(const std::string& event) {
+  for (const HandlerParameters& parameters : kHandlerParameters) {
+    if (parameters.event == event) return parameters;
+  }
+  return kSenderAlone;
+}
+
 struct Handler {
   std::string name;
   SourcePosition at;  // where the form binds it first
+  const HandlerParameters* parameters;
 };
 
-// Each handler once, in the order the form first binds it.
+// Each handler once for each signature it is bound with, in the order the
+// form first binds it.
 void NoteHandlers(const StoredObject& object, const ObjectPlaces& places, std::set<std::string>& seen,
                   std::vector<Handler>& handlers) {
   for (std::size_t i = 0; i < object.properties.size(); ++i) {
     const auto& property = object.properties[i];
     // Events are the On... properties; their value names the form's handler.
     if (property.name.rfind("On", 0) == 0 && property.value.tag == gui::stream::Tag::Ident &&
-        seen.insert(property.value.text).second) {
-      handlers.push_back({property.value.text, places.properties[i].value});
+        seen.insert(std::string(ParametersOf(property.name).signature) + ' ' + property.value.text).second) {
+      handlers.push_back({property.value.text, places.properties[i].value, &ParametersOf(property.name)});
     }
   }
   for (std::size_t i = 0; i < object.children.size(); ++i)
@@ -75,9 +98,13 @@ void NoteHandlers(const StoredObject& object, const ObjectPlaces& places, std::s
 
 }  // namespace
 
+void RequireCppClassName(const StoredObject& root, const ObjectPlaces& places, const std::string& form_path) {
+  RequireCppName(root.class_name, "the class", places.class_name, form_path);
+}
+
 std::string EmitFormClass(const StoredObject& root, const ObjectPlaces& places, const std::string& form_path) {
   const std::string& form_class = root.class_name;
-  RequireCppName(form_class, "the class", places.class_name, form_path);
+  RequireCppClassName(root, places, form_path);
   for (std::size_t i = 0; i < root.children.size(); ++i) {
     RequireCppName(root.children[i].name, "the component", places.children[i].name, form_path);
   }
@@ -121,7 +148,8 @@ std::string EmitFormClass(const StoredObject& root, const ObjectPlaces& places, 
     const std::string& name = handlers[i].name;
     const std::string concept_name = "gui_form_handler_" + std::to_string(i);
     out += Joined("template <class C> concept ", concept_name, " = !gui_form_checked<C> || (requires { &C::", name,
-                  "; } && gui::publish::HandlerFor<decltype(&C::", name, ")>);\n");
+                  "; } && gui::publish::HandlerFor<decltype(&C::", name, "), ", handlers[i].parameters->signature,
+                  ">);\n");
     all_checks += " && " + concept_name + "<C>";
     methods += Joined("        gui::publish::Method<&C::", name, ">(", CppLiteral(name), "),\n");
   }
@@ -167,7 +195,8 @@ std::string EmitFormClass(const StoredObject& root, const ObjectPlaces& places, 
     writer.At(handlers[i].at, "static_assert(",
               Joined("gui_form_handler_", std::to_string(i), "<gui_form_class>, ",
                      CppLiteral(Joined(form_class, " has no public handler '", name,
-                                       "' of the signature events call: void ", name, "(gui::TObject* sender)")),
+                                       "' of the signature its event calls: void ", name, "(",
+                                       handlers[i].parameters->declared, ")")),
                      ");"),
               true);
   }

@@ -19,6 +19,11 @@
 
 namespace formc {
 
+// Throws ParseError at the root object's class when C++ cannot take its
+// name as written; `form_path` as for EmitFormClass.
+void RequireCppClassName(const gui::stream::StoredObject& root, const ObjectPlaces& places,
+                         const std::string& form_path);
+
 // `form_path` is how the compiler names the form in its messages. Throws
 // ParseError at a name C++ cannot take as written (cpp_names.h).
 std::string EmitFormClass(const gui::stream::StoredObject& root, const ObjectPlaces& places,

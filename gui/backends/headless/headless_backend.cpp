@@ -56,7 +56,7 @@ class HeadlessControlPeer final : public ControlPeer, public TextLogPeer, privat
 
 class HeadlessFormPeer final : public FormPeer, private RecordIndex {
  public:
-  // `close` closes the window as its close box does.
+  // `close` closes the main window, as the core decided.
   HeadlessFormPeer(Screen& screen, std::size_t window, std::function<void()> close)
       : RecordIndex(screen, window), close_(std::move(close)) {}
   ~HeadlessFormPeer() override { screen_.events.push_back("destroy window"); }
@@ -169,7 +169,7 @@ class HeadlessBackend : public Backend, private Person {
     screen_.events.push_back("window " + window.caption);
     screen_.windows.push_back(std::move(window));
     const std::size_t index = screen_.windows.size() - 1;
-    auto peer = std::make_unique<HeadlessFormPeer>(screen_, index, [this, index] { CloseWindowAt(index); });
+    auto peer = std::make_unique<HeadlessFormPeer>(screen_, index, [this, index] { MainWindowClosed(index); });
     forms_.push_back({peer.get(), &events});
     return peer;
   }
@@ -190,9 +190,16 @@ class HeadlessBackend : public Backend, private Person {
     application_events_ = nullptr;
   }
 
-  void ShowError(const std::string& message) noexcept override {
+  void ShowError(const std::string& message, const FormPeer* owner) noexcept override {
     try {
+      std::string owner_caption;
+      for (std::size_t i = 0; i < forms_.size(); ++i) {
+        if (owner != nullptr && forms_[i].peer == owner && screen_.windows[i].visible) {
+          owner_caption = screen_.windows[i].caption;
+        }
+      }
       screen_.errors.push_back(message);
+      screen_.error_owners.push_back(owner_caption);
     } catch (...) {
     }
   }
@@ -270,11 +277,17 @@ class HeadlessBackend : public Backend, private Person {
     SwitchBack();
   }
 
-  void Close() override {
-    SwitchAway();
-    State().visible = false;
-    State().closed = true;
-    screen_.events.push_back("close");
+  // The main window's close box: the core decides.
+  void Close() override { CloseWindowAt(window_); }
+
+  void ActivateWindow(std::string_view caption) override {
+    for (std::size_t i = 0; i < screen_.windows.size(); ++i) {
+      if (screen_.windows[i].caption == caption && screen_.windows[i].visible) {
+        screen_.events.push_back("activate " + screen_.windows[i].caption);
+        return forms_[i].events->Activated();
+      }
+    }
+    throw Error("script: no shown window is captioned '" + std::string(caption) + "'");
   }
 
   void CloseWindow(std::string_view caption) override {
@@ -311,10 +324,16 @@ class HeadlessBackend : public Backend, private Person {
 
   // ---- helpers
 
-  // The main window closes and the run ends; another asks its form.
-  void CloseWindowAt(std::size_t index) {
-    if (application_events_ != nullptr && index == window_) return Close();
-    forms_.at(index).events->CloseRequested();
+  // Every window asks its form.
+  void CloseWindowAt(std::size_t index) { forms_.at(index).events->CloseRequested(); }
+
+  // The core closed the main form: its window goes and the run ends.
+  void MainWindowClosed(std::size_t index) {
+    if (index != window_ || application_events_ == nullptr) return;
+    SwitchAway();
+    State().visible = false;
+    State().closed = true;
+    screen_.events.push_back("close");
   }
 
   WindowState& State() { return screen_.windows[window_]; }

@@ -80,6 +80,9 @@ class Person {
   virtual void Minimize() = 0;
   virtual void Restore() = 0;
   virtual void Close() = 0;
+  // The shown window of this caption, the main one or another, becomes active
+  // (as a Show or the person's click makes it).
+  virtual void ActivateWindow(std::string_view caption) = 0;
   // Closes the shown window of this caption, the main one or another, by its close box.
   virtual void CloseWindow(std::string_view caption) = 0;
   // The person logs off: the session's end reaches the program.
@@ -116,7 +119,10 @@ struct Screen {
   // "title ...", "window ...", "show", "activate", "deactivate", "show CAPTION"
   // and "hide CAPTION" for a window other than the main one, ...
   std::vector<std::string> events;
-  std::vector<std::string> errors;   // failures shown to the person
+  std::vector<std::string> errors;  // failures shown to the person
+  // The caption of the shown window given to own each one's box; "" for none
+  // (the main window's).
+  std::vector<std::string> error_owners;
   std::vector<WindowState> windows;  // one per form window created
 };
 

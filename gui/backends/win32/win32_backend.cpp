@@ -159,37 +159,44 @@ void Win32Backend::SessionEnded() noexcept {
 }
 
 void Win32Backend::ShowPendingErrors() noexcept {
-  std::vector<std::string> errors;
+  std::vector<Failure> errors;
   errors.swap(pending_errors_);
-  for (const std::string& message : errors) DisplayError(message);
+  for (const Failure& failure : errors) DisplayError(failure.message, failure.owner);
 }
 
-void Win32Backend::ShowError(const std::string& message) noexcept {
+void Win32Backend::ShowError(const std::string& message, const FormPeer* owner) noexcept {
   std::fputs(message.c_str(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+  // The core hands only windows this back end made.
+  const HWND owner_window = owner != nullptr ? static_cast<const FormWindow*>(owner)->Handle() : nullptr;
   if (activations_running_ > 0 && application_window_) {
     try {
-      pending_errors_.push_back(message);
+      pending_errors_.push_back({message, owner_window});
       application_window_->ShowPendingErrorsLater();
       return;
     } catch (...) {
       // No room to keep it: shown at once rather than not at all.
     }
   }
-  DisplayError(message);
+  DisplayError(message, owner_window);
 }
 
-void Win32Backend::DisplayError(const std::string& message) noexcept {
+void Win32Backend::DisplayError(const std::string& message, HWND owner) noexcept {
   try {
     if (error_display_) {
       error_display_(message);
       return;
     }
-    const HWND owner = main_window_ != nullptr ? main_window_->Handle() : nullptr;
+    if (owner == nullptr || !IsWindow(owner) || !IsWindowVisible(owner)) {
+      owner = main_window_ != nullptr ? main_window_->Handle() : nullptr;
+    }
     const std::wstring text = WidenForDisplay(message);
     const std::wstring caption = WidenForDisplay(title_.empty() ? std::string("Error") : title_);
+    const HWND outer_box_owner = failure_box_owner_;
+    failure_box_owner_ = owner;
     MessageBoxW(owner, text.c_str(), caption.c_str(), MB_ICONERROR | MB_OK);
+    failure_box_owner_ = outer_box_owner;
   } catch (...) {
     // Already on standard error; nothing else is left to tell the person with.
   }

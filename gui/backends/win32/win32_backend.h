@@ -34,7 +34,7 @@ class Win32Backend final : public Backend {
   void SetApplicationIcon(const Bitmap* picture) override;
   std::unique_ptr<FormPeer> CreateForm(const FormDescription& form, FormEvents& events) override;
   void Run(FormPeer& main_window, ApplicationEvents& events) override;
-  void ShowError(const std::string& message) noexcept override;
+  void ShowError(const std::string& message, const FormPeer* owner = nullptr) noexcept override;
 
   // ---- for the windows of this back end
 
@@ -61,10 +61,18 @@ class Win32Backend final : public Backend {
   void SessionEnded() noexcept;
   // Shows the failures that waited for an activation to end.
   void ShowPendingErrors() noexcept;
+  // A failure's box is showing, owned by `window`: the activation it takes
+  // from its owner and gives back is the back end's own, not the person's.
+  bool ShowsFailureOwnedBy(HWND window) const { return failure_box_owner_ != nullptr && failure_box_owner_ == window; }
 
  private:
   ApplicationWindow& EnsureApplicationWindow();
-  void DisplayError(const std::string& message) noexcept;
+  struct Failure {
+    std::string message;
+    HWND owner;  // the window asked to own its box; checked before use
+  };
+  // Owned by `owner` where it shows, else by the main window.
+  void DisplayError(const std::string& message, HWND owner) noexcept;
 
   HINSTANCE instance_;
   ErrorDisplay error_display_;
@@ -76,7 +84,8 @@ class Win32Backend final : public Backend {
   FormWindow* main_window_ = nullptr;
   ApplicationEvents* application_events_ = nullptr;  // while Run runs
   int activations_running_ = 0;
-  std::vector<std::string> pending_errors_;
+  std::vector<Failure> pending_errors_;
+  HWND failure_box_owner_ = nullptr;  // while a failure's box shows
 };
 
 }  // namespace gui::win32

@@ -205,6 +205,8 @@ void FormWindow::FocusControl(std::optional<std::size_t> control) {
 
 void FormWindow::Show(bool activate) {
   ShowWindow(handle_, activate ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
+  // Shown already, it may have stayed where it was: it comes to the front.
+  if (activate && GetActiveWindow() != handle_ && IsWindowEnabled(handle_)) SetActiveWindow(handle_);
   // The activation put the focus where the core said, unless the window
   // system activated the window before it was ready to take the focus.
   if (focus_ != nullptr && GetActiveWindow() == handle_ && GetFocus() != focus_) SetFocus(focus_);
@@ -220,7 +222,12 @@ void FormWindow::SetVisible(bool visible) {
   }
 }
 
-void FormWindow::Close() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
+// Hidden, not destroyed: the form's peer owns the window and frees it.
+void FormWindow::Close() {
+  closed_ = true;
+  if (backend_.MainWindow() == this) PostQuitMessage(0);
+  ShowWindow(handle_, SW_HIDE);
+}
 
 std::optional<std::size_t> FormWindow::FocusedPosition() const {
   HWND focus = GetFocus();
@@ -262,6 +269,14 @@ bool FormWindow::Command(WPARAM wparam, LPARAM lparam) {
 LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_ACTIVATE:
+      // Back from the box of a failure it owns: the window waited for the
+      // box, the person never left it; the focus comes back, and OnActivate
+      // does not run again.
+      if (LOWORD(wparam) != WA_INACTIVE && lparam != 0 && backend_.ShowsFailureOwnedBy(handle_) &&
+          GetWindow(reinterpret_cast<HWND>(lparam), GW_OWNER) == handle_) {
+        events_.FocusReturned();
+        return 0;
+      }
       if (LOWORD(wparam) == WA_INACTIVE) {
         events_.Deactivated(FocusedPosition());
         return 0;
@@ -333,15 +348,8 @@ LRESULT FormWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam) backend_.SessionEnded();  // does not return
       return 0;
     case WM_CLOSE:
-      // Any window but the main one: the core decides, and hides it or not.
-      if (backend_.MainWindow() != this) {
-        events_.CloseRequested();
-        return 0;
-      }
-      // Hidden, not destroyed: the form's peer owns the window and frees it.
-      closed_ = true;
-      if (backend_.MainWindow() == this) PostQuitMessage(0);
-      ShowWindow(handle_, SW_HIDE);
+      // The core decides: it hides the window, closes it (Close) or keeps it.
+      events_.CloseRequested();
       return 0;
     default: break;
   }

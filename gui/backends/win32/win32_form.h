@@ -54,7 +54,7 @@ class FormWindow final : public FormPeer {
   HWND Handle() const { return handle_; }
   // The controls' font, made for the layout's pixels per inch.
   HFONT Font();
-  // The person closed the window: it stays hidden.
+  // The core closed the window: it stays hidden.
   bool Closed() const { return closed_; }
   // The id for the next child control.
   int NextControlId() { return next_control_id_++; }
