@@ -126,7 +126,7 @@ class TForm : public TWinControl, public FormEvents {
   void HideWindow();
 
   friend class TApplication;
-  TApplication& OwningApplication(const char* action) const;
+  static TApplication& OwningApplication(const TForm* form, const char* action);
 
   TApplication* application_ = nullptr;  // set by the application that made the form
   bool visible_ = false;

@@ -26,34 +26,36 @@ std::string FormsNeverCreated() {
     for (std::size_t i = 0; Application != nullptr && i < Application->ComponentCount(); ++i) {
       created = created || &Application->Component(i).Class() == info;
     }
-    if (!created) names += (names.empty() ? "" : ", ") + std::string(info->Name());
+    if (created) continue;
+    if (!names.empty()) names += ", ";
+    names += info->Name();
   }
   return names;
 }
 
 }  // namespace
 
-TApplication& TForm::OwningApplication(const char* action) const {
-  if (Unassumed(this) == nullptr) {
+TApplication& TForm::OwningApplication(const TForm* form, const char* action) {
+  if (Unassumed(form) == nullptr) {
     const std::string never_created = FormsNeverCreated();
     throw Error(Message({action, " on a form that was never created (Application->CreateForm made no ",
-                         never_created.empty() ? std::string("form of its class") : never_created, ")"}));
+                         never_created.empty() ? std::string_view("form of its class") : never_created, ")"}));
   }
-  if (application_ == nullptr) {
-    throw Error("form '" + Name() + "': " + action + " is for a form made by Application->CreateForm");
+  if (form->application_ == nullptr) {
+    throw Error("form '" + form->Name() + "': " + action + " is for a form made by Application->CreateForm");
   }
-  return *application_;
+  return *form->application_;
 }
 
-void TForm::Show() { OwningApplication("Show").ShowForm(*this); }
+void TForm::Show() { OwningApplication(this, "Show").ShowForm(*this); }
 
 void TForm::Hide() {
-  OwningApplication("Hide");
+  OwningApplication(this, "Hide");
   HideWindow();
 }
 
 void TForm::Close() {
-  OwningApplication("Close");
+  OwningApplication(this, "Close");
   CloseRequested();
 }
 

@@ -5,17 +5,14 @@
 
 namespace gui {
 
-std::size_t NameIndex::Home(std::string_view name) const {
+std::size_t NameIndex::Slot(std::string_view name) const {
   // FNV-1a: a multiplication a character, for names of a few dozen.
   std::uint64_t hash = 14695981039346656037U;
   for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211U;
-  return static_cast<std::size_t>(hash) & (slots_.size() - 1);
-}
-
-void NameIndex::Place(const Entry& entry) {
-  std::size_t slot = Home(entry.name);
-  while (slots_[slot].place != kFree) slot = Next(slot);
-  slots_[slot] = entry;
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>(hash) & mask;
+  while (slots_[slot].after != 0 && slots_[slot].name != name) slot = (slot + 1) & mask;
+  return slot;
 }
 
 void NameIndex::Add(std::string_view name) {
@@ -23,20 +20,17 @@ void NameIndex::Add(std::string_view name) {
     std::vector<Entry> old(std::max<std::size_t>(8, 2 * slots_.size()));
     old.swap(slots_);
     for (const Entry& entry : old) {
-      if (entry.place != kFree) Place(entry);
+      if (entry.after != 0) slots_[Slot(entry.name)] = entry;
     }
   }
-  Place({name, count_});
+  // A name added again keeps its first place.
+  if (Entry& entry = slots_[Slot(name)]; entry.after == 0) entry = {name, count_ + 1};
   ++count_;
 }
 
 std::size_t NameIndex::Find(std::string_view name) const {
-  std::size_t first = count_;
-  if (slots_.empty()) return first;
-  for (std::size_t slot = Home(name); slots_[slot].place != kFree; slot = Next(slot)) {
-    if (slots_[slot].name == name) first = std::min(first, slots_[slot].place);
-  }
-  return first;
+  // A free slot, 0 less one, is more than any count.
+  return slots_.empty() ? count_ : std::min(count_, slots_[Slot(name)].after - 1);
 }
 
 }  // namespace gui

@@ -27,18 +27,16 @@ class NameIndex {
   }
 
  private:
-  static constexpr std::size_t kFree = static_cast<std::size_t>(-1);
   struct Entry {
     std::string_view name;
-    std::size_t place = kFree;
+    std::size_t after = 0;  // the name's place plus one; 0 in a free slot
   };
 
-  std::size_t Home(std::string_view name) const;
-  std::size_t Next(std::size_t slot) const { return (slot + 1) & (slots_.size() - 1); }
-  void Place(const Entry& entry);
+  // The slot of `name`, or else the free slot where it would go.
+  std::size_t Slot(std::string_view name) const;
 
-  // Empty, or a power of two in size and at most half full, so that every
-  // probe ends at a free slot.
+  // Each name once, at its first place. Empty, or a power of two in size
+  // and at most half full, so that every probe ends at a free slot.
   std::vector<Entry> slots_;
   std::size_t count_ = 0;
 };

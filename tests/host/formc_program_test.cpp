@@ -622,17 +622,21 @@ TEST_F(FormcProgram, AReplacedOutputKeepsItsModeAndOwnerAndItsOtherNamesTheOldBy
   }
 }
 
+// Before a command run under strace: a sanitized formc's leak check cannot
+// run under ptrace, and would end it with an error of its own.
+const std::string kUntraced = "ASAN_OPTIONS=detect_leaks=0 ";
+
 // Each output is on disk before it takes its target's place, and its folder
 // after: seen in the calls formc makes (through strace, where there is one).
 TEST_F(FormcProgram, FlushesEachOutputBeforeItTakesItsPlaceAndItsFolderAfter) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is needed to see the calls";
   WriteText(dir_ / "out.bin", "older");
   const fs::path log = dir_ / "calls.log";
-  ASSERT_EQ(
-      std::system(("strace -f -qq -e trace=fsync,renameat2 -o " + Quoted(log) + " " + ShellWord(FORMC_PATH) + " " +
-                   Quoted(kUnitDir / "unit1.form") + " --stream " + Path("out.bin") + " --cpp " + Path("out.cpp"))
-                      .c_str()),
-      0);
+  ASSERT_EQ(std::system((kUntraced + "strace -f -qq -e trace=fsync,renameat2 -o " + Quoted(log) + " " +
+                         ShellWord(FORMC_PATH) + " " + Quoted(kUnitDir / "unit1.form") + " --stream " +
+                         Path("out.bin") + " --cpp " + Path("out.cpp"))
+                            .c_str()),
+            0);
   // Each call's name and its first argument: "fsync 4", "renameat2 3".
   std::vector<std::string> calls;
   std::istringstream lines(ReadText(log));
@@ -688,8 +692,9 @@ TEST_F(FormcProgram, ASignalAtEachStepLeavesAllOldOrAllNewAndSaysWhich) {
       const std::string inject = call.substr(0, call.find(':')) + ":signal=" + signal.name + ":delay_exit=100000" +
                                  call.substr(call.find(':'));
       const int status =
-          std::system(("ulimit -c 0; exec strace -f -qq -o /dev/null -e trace=fsync,renameat2 -e inject=" + inject +
-                       " " + ShellWord(FORMC_PATH) + " " + Quoted(kUnitDir / "unit1.form") + " --stream " +
+          std::system(("ulimit -c 0; " + kUntraced +
+                       "exec strace -f -qq -o /dev/null -e trace=fsync,renameat2 -e inject=" + inject + " " +
+                       ShellWord(FORMC_PATH) + " " + Quoted(kUnitDir / "unit1.form") + " --stream " +
                        Quoted(d / "out.bin") + " --cpp " + Quoted(d / "out.cpp") + " 2>" + Quoted(dir_ / "errors"))
                           .c_str());
       const std::string errors = ReadText(dir_ / "errors");

@@ -1,12 +1,12 @@
 #include "gui/core/stream/stream_reader.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "gui/core/error.h"
+#include "gui/core/name_index.h"
 #include "gui/core/stream/little_endian.h"
 #include "gui/core/stream/stream_error.h"
 
@@ -27,20 +27,14 @@ std::string Hex(unsigned value) {
 }
 
 // Throws for the first property, in stream order, whose name an earlier one
-// has. Sorted once rather than a set kept: no tree code in the program.
+// has: each name looked up among the earlier ones as it comes.
 void RefuseRepeatedNames(const std::vector<StoredProperty>& properties) {
-  std::vector<std::uint32_t> order(properties.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&properties](std::uint32_t a, std::uint32_t b) {
-    const int compared = properties[a].name.compare(properties[b].name);
-    return compared != 0 ? compared < 0 : a < b;
-  });
-  std::size_t first = properties.size();
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    if (properties[order[k]].name == properties[order[k - 1]].name) first = std::min<std::size_t>(first, order[k]);
-  }
-  if (first < properties.size()) {
-    throw StreamError(properties[first].offset, Message({"property '", properties[first].name, "' is stored twice"}));
+  NameIndex earlier;
+  for (const StoredProperty& property : properties) {
+    if (earlier.Find(property.name) != earlier.Count()) {
+      throw StreamError(property.offset, Message({"property '", property.name, "' is stored twice"}));
+    }
+    earlier.Add(property.name);
   }
 }
 
